@@ -1,0 +1,161 @@
+#include "app/PROCS.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "platform/Platform.h"
+#include "util/KW_FileSystem.h"
+
+TAppParams AppParams;
+QString AppDir;
+QStringList ConsoleOutput;
+
+namespace {
+
+QString ToolPath(const QString &toolsDir, const QString &sub, const QString &name) {
+  return toolsDir + QLatin1Char('/') + sub + QLatin1Char('/') + name;
+}
+
+QString FFmpegInTools(const QString &toolsDir) {
+  return ToolPath(toolsDir, QStringLiteral("FFmpeg"), platform::ExecutableName(QStringLiteral("ffmpeg")));
+}
+QString FFplayInTools(const QString &toolsDir) {
+  return ToolPath(toolsDir, QStringLiteral("FFmpeg"), platform::ExecutableName(QStringLiteral("ffplay")));
+}
+QString MediaInfoInTools(const QString &toolsDir) {
+  return ToolPath(toolsDir, QStringLiteral("MediaInfo"), platform::MediaInfoLibraryName());
+}
+
+bool IsFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+QString ResolveTool(const QString &configured, const QString &inTools, const QString &onPath) {
+  if (!configured.isEmpty()) {
+    const QString full = QFileInfo(configured).absoluteFilePath();
+    if (IsFile(full)) return full;
+  }
+  if (IsFile(inTools)) return inTools;
+  return QStandardPaths::findExecutable(onPath);
+}
+
+}  // namespace
+
+void InitAppParams(TAppParams &P) {
+  AppDir = ExeDir();
+  InitAppParams(P, AppDir);
+}
+
+void InitAppParams(TAppParams &P, const QString &appDir) {
+  P = TAppParams{};
+  P.RunParams = TRunParams{};
+  P.ToolsDir = appDir + QStringLiteral("/tools");
+  P.LangDir = appDir + QStringLiteral("/lang");
+  P.DataDir = appDir + QStringLiteral("/data");
+  P.StylesDir = appDir + QStringLiteral("/styles");
+  P.ffmpeg = FFmpegInTools(P.ToolsDir);
+  P.MediaInfoDll = MediaInfoInTools(P.ToolsDir);
+  P.LastDir = appDir;
+  P.LanguageIni.clear();
+  P.IniName = appDir + QStringLiteral("/Velmora.ini");
+  P.AudioBitratesFile = P.DataDir + QStringLiteral("/audio_bitrates.txt");
+  P.CueFileMaskFile = P.DataDir + QStringLiteral("/cue_file_mask.txt");
+  P.ProfilesDir = appDir + QStringLiteral("/profiles");
+  P.LastProfileFile = P.ProfilesDir + QStringLiteral("/__Last.ini");
+  P.ColorProgressDark = 0x00683F2D;
+  P.ColorProgressLight = 0x00FF0000;
+  P.ColorOK = 0x00FF0000;
+  P.ColorError = 0x000000FF;
+  P.DragAcceptDirectories = true;
+  P.AcceptAllMediaFiles = false;
+}
+
+QString GetFFmpegExe(const TAppParams &P) {
+  return ResolveTool(P.ffmpeg, FFmpegInTools(P.ToolsDir), platform::ExecutableName(QStringLiteral("ffmpeg")));
+}
+
+QString GetFFplayExe(const TAppParams &P) {
+  return ResolveTool(P.ffplay, FFplayInTools(P.ToolsDir), platform::ExecutableName(QStringLiteral("ffplay")));
+}
+
+QString GetPreviewBatFileName() {
+  QString dir = NormalizeDir(GetTempDir());
+  if (dir.isEmpty()) dir = QStringLiteral("/tmp");
+  if (dir == QLatin1String("/")) dir.clear();
+  return dir + QStringLiteral("/korvath_velmora_preview.sh");
+}
+
+void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActions &actions) {
+  TRunParams &R = P.RunParams;
+  for (const QString &arg : args) {
+    const QString A = arg.trimmed();
+    const QString U = A.toUpper();
+    auto valueAfter = [&](const QString &prefix) {
+      return A.mid(prefix.size()).remove(QLatin1Char('"'));
+    };
+    auto starts = [&](const char *prefix) { return U.startsWith(QLatin1String(prefix)); };
+    auto is = [&](std::initializer_list<const char *> names) {
+      for (const char *n : names)
+        if (U == QLatin1String(n)) return true;
+      return false;
+    };
+
+    if (starts("-FFMPEG=")) {
+      const QString v = valueAfter(QStringLiteral("-FFMPEG="));
+      if (IsFile(v)) P.ffmpeg = v;
+    } else if (starts("-FFPLAY=")) {
+      const QString v = valueAfter(QStringLiteral("-FFPLAY="));
+      if (IsFile(v)) P.ffplay = v;
+    } else if (starts("-MEDIAINFO=")) {
+      const QString v = valueAfter(QStringLiteral("-MEDIAINFO="));
+      if (IsFile(v)) P.MediaInfoDll = v;
+    } else if (starts("-TOOLS=")) {
+      const QString v = NormalizeDir(valueAfter(QStringLiteral("-TOOLS=")));
+      if (DirExists(v)) {
+        P.ToolsDir = v;
+        if (IsFile(FFmpegInTools(v))) P.ffmpeg = FFmpegInTools(v);
+        if (IsFile(FFplayInTools(v))) P.ffplay = FFplayInTools(v);
+        if (IsFile(MediaInfoInTools(v))) P.MediaInfoDll = MediaInfoInTools(v);
+      }
+    } else if (U == QLatin1String("-AUTOCONVERT")) {
+      R.bAutoConvert = true;
+    } else if (U == QLatin1String("-AUTOCLOSE")) {
+      R.bAutoClose = true;
+    } else if (starts("-PROFILE=")) {
+      QString v = valueAfter(QStringLiteral("-PROFILE="));
+      if (v.toUpper() == QLatin1String("DEFAULT")) {
+        if (actions.SetDefaultEncoderSettings) actions.SetDefaultEncoderSettings();
+      } else {
+        if (QFileInfo(v).suffix().toUpper() != QLatin1String("INI")) v += QStringLiteral(".ini");
+        const bool hasFolder = v.contains(QLatin1Char('/'));
+        if (!IsFile(v) && !hasFolder) v = P.ProfilesDir + QLatin1Char('/') + v;
+        if (IsFile(v) && actions.LoadProfile) actions.LoadProfile(v);
+      }
+    } else if (is({"-OVERWRITE=0", "-OVERWRITE=FALSE", "-OVERWRITE=RENAME"})) {
+      R.bOverwriteParams = true;
+      R.Overwrite = TOverwriteParams::opRename;
+    } else if (is({"-OVERWRITE=1", "-OVERWRITE=TRUE", "-OVERWRITE=OVERWRITE"})) {
+      R.bOverwriteParams = true;
+      R.Overwrite = TOverwriteParams::opOverwrite;
+    } else if (is({"-OVERWRITE=2", "-OVERWRITE=SKIP"})) {
+      R.bOverwriteParams = true;
+      R.Overwrite = TOverwriteParams::opSkip;
+    } else if (is({"-SILENT=0", "-SILENT=FALSE"})) {
+      R.Silent = 0;
+    } else if (is({"-SILENT", "-SILENT=1", "-SILENT=TRUE"})) {
+      R.Silent = 1;
+    } else if (is({"-SILENT=2", "-SILENT=NOERRORS"})) {
+      R.Silent = 2;
+    } else if (starts("-OUTDIR=")) {
+      R.OutDir = NormalizeDir(valueAfter(QStringLiteral("-OUTDIR=")));
+    } else if (starts("-OUTFILE=")) {
+      R.OutFile = valueAfter(QStringLiteral("-OUTFILE="));
+    } else if (!A.isEmpty() && IsFile(A)) {
+      const QString full = QFileInfo(A).absoluteFilePath();
+      if (QFileInfo(A).suffix().toUpper() == QLatin1String("LST")) {
+        if (actions.LoadFileList) actions.LoadFileList(full);
+      } else if (actions.AddToList) {
+        actions.AddToList(full);
+      }
+    }
+  }
+}

@@ -1,0 +1,84 @@
+#include "app/gui/Application.h"
+
+#include <QIcon>
+#include <exception>
+
+#include "app/PROCS.h"
+#include "app/gui/About.h"
+#include "app/gui/Dialogs.h"
+#include "app/gui/Main.h"
+#include "conversion/gui/CmdLine.h"
+#include "cue/gui/CueTracks.h"
+#include "media/gui/FileInfo.h"
+#include "process/gui/Errors.h"
+#include "process/gui/Progress.h"
+#include "ui/gui/Options.h"
+
+TVelmoraApplication::TVelmoraApplication(int &argc, char **argv) : QApplication(argc, argv) {
+  setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
+  setQuitOnLastWindowClosed(true);
+}
+
+bool TVelmoraApplication::notify(QObject *receiver, QEvent *event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception &e) {
+    ShowUnhandledError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ShowUnhandledError(QStringLiteral("Unknown error."));
+  }
+  return false;
+}
+
+void ShowUnhandledError(const QString &text) {
+  Dialogs().Message(nullptr, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool WantsAutoConvert(const QStringList &args) {
+  for (const QString &a : args)
+    if (a.trimmed().compare(QLatin1String("-AUTOCONVERT"), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+void CreateForms(const QStringList &args) {
+  new TFormMain(args);
+  FormAbout = new TFormAbout(FormMain);
+  FormProgress = new TFormProgress(FormMain);
+  FormOptions = new TFormOptions(FormMain);
+  FormFileInfo = new TFormFileInfo(FormMain);
+  FormErrors = new TFormErrors(FormMain);
+  FormCmdLine = new TFormCmdLine(FormMain);
+  FormCueTracks = new TFormCueTracks(FormMain);
+}
+
+void DestroyForms() {
+  delete FormMain;  // owns the other windows
+  FormMain = nullptr;
+  FormAbout = nullptr;
+  FormProgress = nullptr;
+  FormOptions = nullptr;
+  FormFileInfo = nullptr;
+  FormErrors = nullptr;
+  FormCmdLine = nullptr;
+  FormCueTracks = nullptr;
+}
+
+int RunVelmora(const QStringList &args, bool headless) {
+  try {
+    CreateForms(args);
+  } catch (const std::exception &e) {
+    ShowUnhandledError(QString::fromUtf8(e.what()));
+    return 1;
+  }
+  if (AppParams.RunParams.bAutoConvert) FormMain->actConvertExecute();
+  if (headless) {
+    // Nobody can see or close a window here: a run that would leave the program open
+    // ends instead of waiting forever.
+    DestroyForms();
+    return 2;
+  }
+  FormMain->show();
+  const int rc = QApplication::exec();
+  DestroyForms();
+  return rc;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QApplication>
+#include <QStringList>
+
+// The application object. An exception that escapes an event handler is shown in a
+// message box and the program keeps running.
+class TVelmoraApplication : public QApplication {
+ public:
+  TVelmoraApplication(int &argc, char **argv);
+  bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Shows the text of an exception that reached the top level.
+void ShowUnhandledError(const QString &text);
+
+// True when the arguments ask for an unattended conversion (-AUTOCONVERT).
+bool WantsAutoConvert(const QStringList &args);
+
+// Creates the windows in their fixed order; the main window's constructor runs the
+// start-up sequence with `args`.
+void CreateForms(const QStringList &args);
+// Frees the windows again (tests).
+void DestroyForms();
+
+// The whole program after the application object exists: creates the windows, runs an
+// unattended conversion when asked, else shows the main window and runs the message loop.
+int RunVelmora(const QStringList &args, bool headless);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// The thin per-OS layer. Everything that differs between operating systems lives
+// behind these functions (Platform_unix.cpp now, Platform_win.cpp later).
+namespace platform {
+
+// Full path of the running executable.
+QString ExecutablePath();
+
+// Native name of a tool beside the program ("ffmpeg" here, "ffmpeg.exe" on Windows).
+QString ExecutableName(const QString &baseName);
+
+// File name of the MediaInfo library inside tools/MediaInfo and the system library name
+// tried when that file is missing.
+QString MediaInfoLibraryName();
+QString MediaInfoSystemLibrary();
+
+// Encoding of texts that console programs and scripts expect.
+QByteArray ConsoleEncode(const QString &text);
+
+// Decodes bytes in a legacy code page named as iconv knows it ("WINDOWS-1252",
+// "GB18030" ...). Returns false when the code page is unknown or the bytes do not fit.
+bool DecodeCodePage(const QByteArray &bytes, const char *codePage, QString &out);
+
+// Guesses the legacy code page of bytes that are not UTF-8 (libuchardet); empty when
+// nothing is detected.
+QByteArray DetectCodePage(const QByteArray &bytes);
+
+// Clears what keeps a file from being deleted (read-only bits).
+void ClearFileAttributes(const QString &path);
+
+// Switches LC_CTYPE to UTF-8 when the process runs in the C locale, so libraries that
+// take char* paths (MediaInfo) accept non-ASCII names.
+void EnsureUtf8Locale();
+
+// Powers the machine off. Replaceable, so that no test ever powers anything off.
+using TPowerOffFunction = std::function<bool()>;
+void SetPowerOffFunction(TPowerOffFunction fn);
+bool PowerOff();
+
+// True when there is a display to show windows on.
+bool HasDisplay();
+
+}  // namespace platform

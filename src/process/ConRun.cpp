@@ -1,0 +1,3 @@
+#include "process/ConRun.h"
+
+qint64 ConsoleProcessHandle = 0;

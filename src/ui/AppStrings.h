@@ -1,0 +1,263 @@
+#pragma once
+
+#include <QString>
+
+// Every user-visible text, one record per window, with the built-in English texts.
+// A language file overlays them (LoadFromFile).
+
+struct TMainModuleStrings {
+  QString Auto;
+  QString UAuto;
+  QString actShowCmdLine;
+  QString cbProfile_TheLastSessionSettings;
+  QString cbProfile_DefaultSettings;
+  QString cpProfile;
+  QString mnuView;
+  QString dlgSaveProfile_Filter;
+  QString dlgOpenProfile_Filter;
+  QString dlgSaveFileList_Filter;
+  QString dlgOpenFileList_Filter;
+  QString dlgSaveBAT_Filter;
+  QString dlgOpen_Filter1;
+  QString Custom;
+  QString mnuFile;
+  QString mnuFileList;
+  QString mnuEncoder;
+  QString mnuHelp;
+  QString mnuLinks;
+  QString lvColumn_No;
+  QString lvColumn_File;
+  QString lvColumn_Directory;
+  QString lvColumn_Size;
+  QString lvColumn_Status;
+  QString actConvert;
+  QString actExit;
+  QString actLoadProfile;
+  QString actSaveProfile;
+  QString actAddFiles;
+  QString actAddFolder;
+  QString actRemoveChecked;
+  QString actMinimizeToTray;
+  QString actShowMainWindow;
+  QString actLoadFileList;
+  QString actSaveFileList;
+  QString actCheckAll;
+  QString actInvertSelection;
+  QString actGoToHomePage;
+  QString actAbout;
+  QString actShowOptions;
+  QString actBrowseOutDir;
+  QString actExploreOutDir;
+  QString actSaveBAT;
+  QString actSetDefaultEncoderSettings;
+  QString actShowHideFormErrors;
+  QString actShowHideFileInfo;
+  QString actShowProgressWindow;
+  QString lblIfOutputExists;
+  QString lblAfterConversion;
+  QString gbOutputDir;
+  QString rbOutDirIsInDir;
+  QString cbAfterConversion_DoNothing;
+  QString cbAfterConversion_CloseApplication;
+  QString cbAfterConversion_CloseWindows;
+  QString cbOutputExists_Rename;
+  QString cbOutputExists_Overwrite;
+  QString cbOutputExists_Skip;
+  QString cpOutput;
+  QString cpVideo;
+  QString cpAudio;
+  QString cpAdditional;
+  QString lblOutputFormat;
+  QString lblAudioSampling;
+  QString lblAudioChannels;
+  QString lblAudioBitrate;
+  QString btnAdd;
+  QString btnAddFolder;
+  QString btnOpenCue;
+  QString btnRemove;
+  QString btnConvert;
+  QString btnOptions;
+  QString btnHomePage;
+  QString btnAbout;
+  QString btnFileInfo;
+  QString lblAudioVolume;
+  QString gbFFmpegParams;
+  QString actExploreDirectory;
+  QString Error;
+  QString Errors;
+  QString Abort;
+  QString Aborted;
+  QString Close;
+  QString CantCreateDirectory;
+  QString Converting;
+  QString Done;
+  QString OK_Renamed;
+  QString Skipped;
+  QString OK_Overwritten;
+  QString PleaseWait;
+  QString Ready;
+  QString AudioBitrateMustBeInteger;
+  QString AudioSamplingMustBeInteger;
+  QString CommandLineInfo;
+  QString FFmpegNotExists;
+  QString gbAudioTrackNo;
+  QString FirstAudioTrack;
+  QString AudioLanguageUndefined;
+  QString AudioLanguage;
+  QString AudioChannels;
+  QString Play;
+  QString StartFrom_Percent;
+  QString gbTimeRange;
+  QString chTimeStart;
+  QString chTimeEnd;
+  QString lblTimeH;
+  QString lblTimeM;
+  QString lblTimeS;
+  QString lblTimeMs;
+  QString tsFiles;
+  QString tsCue;
+  QString actOpenCue;
+  QString lblBitrateMode;
+  QString lblLamePreset;
+  QString actConvertCue;
+  QString actEditCueTrack;
+  QString lblCueFile;
+  QString edCueDiscInfo_AudioFile;
+  QString edCueDiscInfo_Performer;
+  QString edCueDiscInfo_Title;
+  QString edCueDiscInfo_Songwriter;
+  QString edCueDiscInfo_Genre;
+  QString edCueDiscInfo_Date;
+  QString edCueDiscInfo_DiscID;
+  QString edCueDiscInfo_Comment;
+  QString lblCueDiscInfo_Tracks;
+  QString lblCueDiscInfo_Duration;
+  QString lvCueColumn_No;
+  QString lvCueColumn_Title;
+  QString lvCueColumn_Performer;
+  QString lvCueColumn_Start;
+  QString lvCueColumn_End;
+  QString lvCueColumn_Duration;
+  QString lvCueColumn_AudioFile;
+  QString chCueSaveM3u;
+  QString lblCueFileMask;
+  QString btnCueFileNamesPreview;
+  QString winFileNames;
+  QString gbCueDiscInfo;
+  QString dlgOpenCue_Filter;
+  QString ExtractAudioStream;
+};
+
+struct TErrorsModuleStrings {
+  QString Caption;
+  QString actClose;
+  QString actSaveLog;
+  QString actClearLog;
+  QString dlgSaveLogFilter;
+};
+
+struct TFileInfoModuleStrings {
+  QString Caption;
+  QString lblDataStreams;
+  QString ColumnTitle_Stream;
+  QString ColumnTitle_Details;
+  QString gbGeneralInfo;
+  QString lblFileSize;
+  QString lblDuration;
+  QString lblFileName;
+  QString lblDirectory;
+  QString lblOverallBitrate;
+  QString lblFormat;
+  QString lblNumberOfDataStreams;
+  QString lblNumberOfAudioStreams;
+  QString lblEncodedApplication;
+  QString gbAudioStream;
+  QString lblAudioCodec;
+  QString lblAudioProfile;
+  QString lblAudioBitrate;
+  QString lblChannels;
+  QString lblSamplingRate;
+  QString lblBitsPerSample;
+  QString lblAudioFrames;
+  QString lblAudioLanguage;
+  QString lblAudioStreamSize;
+  QString lblAudioEncodedLibrary;
+  QString lblAudioStreamIndex;
+  QString actClose;
+  QString actSave;
+  QString dlgSaveFilter;
+  QString Report_Info;
+  QString Report_File;
+  QString Report_GeneralInfo;
+  QString Report_FirstAudioStream;
+  QString Report_AudioStream;
+  QString Report_DataStreams;
+  QString Report_DataStream;
+};
+
+struct TOptionsModuleStrings {
+  QString Caption;
+  QString gbShortcuts;
+  QString chShortcutDesktop;
+  QString chShortcutStartMenu;
+  QString gbLanguage;
+  QString lblVisualStyle;
+  QString chGridLines;
+};
+
+struct TAboutModuleStrings {
+  QString Caption;
+  QString Donation;
+};
+
+struct TProgressModuleStrings {
+  QString Caption;
+  QString lblEncoderOutput;
+  QString lblStatus;
+  QString lblInputFile;
+  QString lblOutputFile;
+  QString lblProgress;
+  QString btnAbort;
+  QString chHideEncoderOutput;
+  QString ConvertingFile;
+  QString Conversion_Pass;
+  QString Conversion_Speed;
+  QString Conversion_FramesPerSecond;
+  QString Conversion_Frame;
+  QString Conversion_Complete;
+  QString chCloseAfterConversion;
+  QString lblTime;
+  QString lblSize;
+  QString lblBitrate;
+};
+
+struct TCueTracksModuleStrings {
+  QString Caption;
+  QString edTrackNo;
+  QString edTitle;
+  QString edPerformer;
+  QString edAudioFile;
+  QString edStartPos;
+  QString edDuration;
+  QString btnSave;
+};
+
+class TAppStrings {
+ public:
+  TAppStrings() { SetEN(); }
+
+  // Assigns every field its English text.
+  void SetEN();
+
+  TMainModuleStrings Main;
+  TErrorsModuleStrings Errors;
+  TFileInfoModuleStrings FileInfo;
+  TOptionsModuleStrings Options;
+  TAboutModuleStrings About;
+  TProgressModuleStrings Progress;
+  TCueTracksModuleStrings CueTracks;
+  QString LanguageName;
+};
+
+// The one instance, created at start-up and freed at exit.
+extern TAppStrings *AppStrings;

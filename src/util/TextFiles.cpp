@@ -1,0 +1,73 @@
+#include "util/TextFiles.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "platform/Platform.h"
+
+bool IsValidUtf8(const QByteArray &bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString s = decoder.decode(bytes);
+  return !decoder.hasError();
+}
+
+QString DecodeText(const QByteArray &bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+  if (bytes.startsWith("\xFF\xFE")) {
+    QStringDecoder d(QStringDecoder::Utf16LE);
+    return d.decode(bytes.mid(2));
+  }
+  if (bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder d(QStringDecoder::Utf16BE);
+    return d.decode(bytes.mid(2));
+  }
+  if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
+  QString out;
+  const QByteArray detected = platform::DetectCodePage(bytes);
+  if (!detected.isEmpty() && detected != "ASCII" && detected != "UTF-8" &&
+      platform::DecodeCodePage(bytes, detected.constData(), out))
+    return out;
+  if (platform::DecodeCodePage(bytes, "WINDOWS-1252", out)) return out;
+  return QString::fromLatin1(bytes);
+}
+
+QStringList SplitLines(const QString &text) {
+  QStringList lines;
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+      lines.append(text.mid(start, i - start));
+      if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
+      start = i + 1;
+    }
+  }
+  if (start < n) lines.append(text.mid(start));
+  return lines;
+}
+
+bool ReadTextFile(const QString &path, QString &text) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  text = DecodeText(f.readAll());
+  return true;
+}
+
+bool ReadTextLines(const QString &path, QStringList &lines) {
+  QString text;
+  if (!ReadTextFile(path, text)) return false;
+  lines = SplitLines(text);
+  return true;
+}
+
+bool WriteTextLines(const QString &path, const QStringList &lines) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  for (const QString &line : lines) {
+    f.write(line.toUtf8());
+    f.write("\r\n", 2);
+  }
+  return f.commit();
+}

@@ -1,0 +1,69 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace testsupport {
+
+void PrepareEnvironment() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("SDL_VIDEODRIVER", "dummy");
+  qputenv("SDL_AUDIODRIVER", "dummy");
+}
+
+QString FixturesDir() {
+  const QString dir = QStringLiteral(VELMORA_FIXTURES_DIR);
+  return QFileInfo(dir).isDir() ? QDir(dir).absolutePath() : QString();
+}
+
+QString Fixture(const QString &relative) {
+  const QString dir = FixturesDir();
+  if (dir.isEmpty()) return {};
+  const QString p = dir + QLatin1Char('/') + relative;
+  return QFileInfo::exists(p) ? p : QString();
+}
+
+QString FFmpeg() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
+
+int RunFFmpeg(const QStringList &args, QString *output) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  QStringList all{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                  QStringLiteral("-loglevel"), QStringLiteral("error")};
+  all += args;
+  p.start(FFmpeg(), all);
+  if (!p.waitForFinished(120000)) return -1;
+  if (output) *output = QString::fromUtf8(p.readAll());
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool MakeSine(const QString &path, double seconds, const QStringList &extra, int sampleRate,
+              int channels) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
+                       .arg(sampleRate)
+                       .arg(seconds)};
+  args << QStringLiteral("-ac") << QString::number(channels);
+  args += extra;
+  args << path;
+  return RunFFmpeg(args) == 0 && QFileInfo::exists(path);
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Helpers shared by every test executable.
+namespace testsupport {
+
+// Sets QT_QPA_PLATFORM=offscreen when it is unset: ctest's discovery runs the test
+// executables at build time without the test environment.
+void PrepareEnvironment();
+
+// Folder of the real-world fixture files; empty when it is not there.
+QString FixturesDir();
+// Full path of a fixture file (e.g. "ape/taglib_mac-399.ape"); empty when missing.
+QString Fixture(const QString &relative);
+
+// The ffmpeg on PATH (Debian's package).
+QString FFmpeg();
+
+// Runs ffmpeg with the given arguments (after "-hide_banner -nostdin -y -loglevel error"),
+// returns its exit code.
+int RunFFmpeg(const QStringList &args, QString *output = nullptr);
+
+// Makes an audio file with ffmpeg's lavfi sine source. `extra` goes before the output.
+bool MakeSine(const QString &path, double seconds, const QStringList &extra = {},
+              int sampleRate = 44100, int channels = 2);
+
+// Writes bytes to a file, creating folders as needed.
+bool WriteFile(const QString &path, const QByteArray &bytes);
+QByteArray ReadFile(const QString &path);
+
+}  // namespace testsupport
