@@ -1,7 +1,66 @@
 #include "app/gui/About.h"
 
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/gui/Main.h"
+#include "ui/AppStrings.h"
+
 TFormAbout *FormAbout = nullptr;
 
-TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent) { SetLang(); }
+TFormAbout::TFormAbout(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("FormAbout"));
+  auto *top = new QHBoxLayout();
+  auto *logo = new QLabel(this);
+  logo->setPixmap(QIcon(QStringLiteral(":/icons/velmora.svg")).pixmap(64, 64));
+  logo->setAlignment(Qt::AlignTop);
+  top->addWidget(logo);
+  auto *texts = new QVBoxLayout();
+  lblTitle = new QLabel(QStringLiteral("Velmora 1.0"), this);
+  QFont f = lblTitle->font();
+  f.setPointSizeF(f.pointSizeF() * 1.6);
+  f.setBold(true);
+  lblTitle->setFont(f);
+  texts->addWidget(lblTitle);
+  lblInfo = new QLabel(this);
+  lblInfo->setTextFormat(Qt::RichText);
+  lblInfo->setOpenExternalLinks(true);
+  lblInfo->setText(QStringLiteral("APE / CUE to MP3 and WAV converter<br>"
+                                  "Encoding by <b>FFmpeg</b> and LAME<br><br>"
+                                  "<a href=\"%1\">%1</a>")
+                       .arg(HomePageUrl()));
+  texts->addWidget(lblInfo);
+  texts->addStretch(1);
+  top->addSpacing(12);
+  top->addLayout(texts, 1);
+  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(18, 18, 18, 12);
+  layout->addLayout(top);
+  layout->addWidget(buttons);
+  // The About shortcut of the main window also closes the window.
+  if (FormMain && FormMain->actAbout) {
+    auto *sc = new QShortcut(FormMain->actAbout->shortcut(), this);
+    connect(sc, &QShortcut::activated, this, &QDialog::close);
+  }
+  setFixedSize(sizeHint().expandedTo(QSize(380, 170)));
+  SetLang();
+}
 
-void TFormAbout::SetLang() {}
+void TFormAbout::SetLang() {
+  setWindowTitle(AppStrings ? AppStrings->About.Caption : QStringLiteral("About"));
+}
+
+void TFormAbout::showEvent(QShowEvent *event) {
+  if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+  QDialog::showEvent(event);
+}

@@ -1,25 +1,110 @@
 #include "app/gui/Main.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/PROCS.h"
+#include "app/gui/About.h"
+#include "app/gui/CategoryPanel.h"
 #include "app/gui/Dialogs.h"
 #include "conversion/RunState.h"
 #include "process/ConRun.h"
+#include "process/gui/Errors.h"
+#include "process/gui/Progress.h"
+#include "settings/FileList.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
+#include "ui/gui/Options.h"
 #include "util/KW_FileSystem.h"
+#include "util/KW_Strings.h"
 
 TFormMain *FormMain = nullptr;
+bool UpdatingControls = false;
+
+namespace {
+
+// Sets UpdatingControls for the lifetime of the guard and restores the previous value,
+// also when an exception leaves the scope.
+class TUpdatingGuard {
+ public:
+  TUpdatingGuard() : fOld(UpdatingControls) { UpdatingControls = true; }
+  ~TUpdatingGuard() { UpdatingControls = fOld; }
+  TUpdatingGuard(const TUpdatingGuard &) = delete;
+  TUpdatingGuard &operator=(const TUpdatingGuard &) = delete;
+
+ private:
+  bool fOld;
+};
+
+// The shipped icons, so the tool bar looks the same on every desktop; `themeName` is the
+// freedesktop name of the same meaning.
+QIcon AppIcon(const char *themeName, const char *file) {
+  Q_UNUSED(themeName);
+  return QIcon(QStringLiteral(":/icons/") + QLatin1String(file) + QStringLiteral(".svg"));
+}
+
+// A button that runs an action but keeps its own caption: follows the action's enabled
+// and visible state, shows the action's caption as its hint.
+void BindButton(QToolButton *button, QAction *action) {
+  QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
+  auto sync = [button, action] {
+    button->setEnabled(action->isEnabled());
+    if (button->toolTip().isEmpty()) button->setToolTip(action->toolTip());
+  };
+  QObject::connect(action, &QAction::changed, button, sync);
+  sync();
+}
+
+QSpinBox *MakeSpin(int max, QWidget *parent) {
+  auto *sb = new QSpinBox(parent);
+  sb->setRange(0, max);
+  sb->setAlignment(Qt::AlignRight);
+  sb->setMinimumWidth(max >= 100 ? 58 : 46);
+  return sb;
+}
+
+// The look of the settings column: panels as light cards on a grey background.
+const char *kPanelStyle = R"(
+#categoryPanelGroup, #categoryPanelGroupInner { background: #eef0f3; }
+#categoryPanel { background: #ffffff; border: 1px solid #d5d9df; border-radius: 6px; }
+#categoryHeader { border: none; border-bottom: 1px solid #e3e6ea; padding: 6px 8px;
+                  text-align: left; color: #24344d; background: transparent; }
+#categoryHeader:hover { color: #2d6fd6; }
+#categoryContent { background: transparent; }
+#categoryContent QGroupBox { font-weight: normal; }
+)";
+
+}  // namespace
 
 TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(parent), fArgs(args) {
   FormMain = this;
@@ -31,8 +116,7 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::FormCreate() {
-  ti = new QSystemTrayIcon(this);
-  ti->setIcon(QApplication::windowIcon());
+  CreateTray();
   setMinimumSize(600, 400);
   resize(918, 615);
 
@@ -55,6 +139,9 @@ void TFormMain::FormCreate() {
   tmStart = new QTimer(this);
   tmStart->setInterval(50);
   tmStart->setSingleShot(true);
+  connect(tmStart, &QTimer::timeout, this, [this] {
+    if (cpg) cpg->scrollToTop();
+  });
   tmExit = new QTimer(this);
   tmExit->setInterval(200);
   connect(tmExit, &QTimer::timeout, this, [this] {
@@ -63,10 +150,22 @@ void TFormMain::FormCreate() {
     close();
   });
 
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  CreatePages();
+  CreateSettingsPanels();
+  setAcceptDrops(true);
+
   CheckIniFile();
   InitLang();
   PrepareControls();
   SetDefaultParams();
+
+  dlgOpenInitialDir = ExeDir();
+  dlgSaveBATInitialDir = ExeDir();
+  dlgFileListInitialDir = ExeDir();
+  LastAddFolder = ExeDir();
 
   if (!DirExists(AppParams.ProfilesDir)) QDir().mkpath(AppParams.ProfilesDir);
   if (QFileInfo::exists(AppParams.LastProfileFile)) LoadProfile(AppParams.LastProfileFile);
@@ -77,13 +176,519 @@ void TFormMain::FormCreate() {
   GetProfiles();
 
   ParseRunParams();
+  cpg->scrollToTop();
+}
+
+void TFormMain::CreateTray() {
+  ti = new QSystemTrayIcon(this);
+  ti->setIcon(QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/icons/velmora.svg"))
+                                                  : QApplication::windowIcon());
+  popTi = new QMenu(this);
+  // The tray menu has fixed English texts.
+  popTiShowHide = popTi->addAction(QStringLiteral("Show/hide main window"));
+  popTi->addSeparator();
+  popTiExit = popTi->addAction(QStringLiteral("Exit"));
+  connect(popTiShowHide, &QAction::triggered, this, [this] { actShowHideMainWindowExecute(); });
+  connect(popTiExit, &QAction::triggered, this, [this] { close(); });
+  connect(popTi, &QMenu::aboutToShow, this, [this] { InitControls(); });
+  ti->setContextMenu(popTi);
+  connect(ti, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+    if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) tiClick();
+  });
+}
+
+void TFormMain::CreateActions() {
+  auto make = [this](QAction *&a, const char *name, const QKeySequence &key,
+                     const QIcon &icon = {}) {
+    a = new QAction(icon, QString(), this);
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    Actions.append(a);
+  };
+  make(actConvert, "actConvert", QKeySequence(Qt::CTRL | Qt::Key_E),
+       AppIcon("media-playback-start", "convert"));
+  make(actAddFiles, "actAddFiles", QKeySequence(Qt::CTRL | Qt::Key_O),
+       AppIcon("list-add", "add-files"));
+  make(actAddFolder, "actAddFolder", QKeySequence(Qt::CTRL | Qt::Key_F),
+       AppIcon("folder-new", "add-folder"));
+  make(actOpenCue, "actOpenCue", {}, AppIcon("media-optical", "cue"));
+  make(actSaveBAT, "actSaveBAT", {}, AppIcon("document-save", "script"));
+  make(actShowOptions, "actShowOptions", QKeySequence(Qt::Key_F12),
+       AppIcon("preferences-system", "options"));
+  make(actMinimizeToTray, "actMinimizeToTray", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M));
+  make(actExit, "actExit", {}, AppIcon("application-exit", "exit"));
+  make(actRemoveChecked, "actRemoveChecked", {}, AppIcon("list-remove", "remove"));
+  make(actEditCueTrack, "actEditCueTrack", QKeySequence(Qt::Key_F6));
+  make(actCheckAll, "actCheckAll", QKeySequence(Qt::CTRL | Qt::Key_A));
+  make(actInvertSelection, "actInvertSelection", QKeySequence(Qt::CTRL | Qt::Key_I));
+  make(actLoadFileList, "actLoadFileList", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O),
+       AppIcon("document-open", "list-open"));
+  make(actSaveFileList, "actSaveFileList", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
+       AppIcon("document-save-as", "list-save"));
+  make(actShowHideFileInfo, "actShowHideFileInfo", QKeySequence(Qt::Key_F10),
+       AppIcon("dialog-information", "info"));
+  make(actExploreDirectory, "actExploreDirectory", {}, AppIcon("folder-open", "folder-open"));
+  make(actShowProgressWindow, "actShowProgressWindow", QKeySequence(Qt::Key_F8));
+  make(actLoadProfile, "actLoadProfile", QKeySequence(Qt::CTRL | Qt::Key_P));
+  make(actSaveProfile, "actSaveProfile", QKeySequence(Qt::CTRL | Qt::Key_S));
+  make(actSetDefaultEncoderSettings, "actSetDefaultEncoderSettings", {});
+  make(actPlay, "actPlay", QKeySequence(Qt::Key_F5), AppIcon("media-playback-start", "play"));
+  make(actShowCmdLine, "actShowCmdLine", QKeySequence(Qt::Key_F2));
+  make(actShowHideFormErrors, "actShowHideFormErrors", QKeySequence(Qt::Key_F11));
+  make(actGoToHomePage, "actGoToHomePage", QKeySequence(Qt::Key_F1), AppIcon("go-home", "home"));
+  make(actAbout, "actAbout", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F1),
+       AppIcon("help-about", "about"));
+  make(actBrowseOutDir, "actBrowseOutDir", {});
+  make(actExploreOutDir, "actExploreOutDir", {});
+  make(actShowHideMainWindow, "actShowHideMainWindow", {});
+  make(actLoadSelectedProfile, "actLoadSelectedProfile", {});
+
+  connect(actConvert, &QAction::triggered, this, [this] { actConvertExecute(); });
+  connect(actAddFiles, &QAction::triggered, this, [this] { actAddFilesExecute(); });
+  connect(actAddFolder, &QAction::triggered, this, [this] { actAddFolderExecute(); });
+  connect(actMinimizeToTray, &QAction::triggered, this, [this] { actMinimizeToTrayExecute(); });
+  connect(actExit, &QAction::triggered, this, [this] { close(); });
+  connect(actRemoveChecked, &QAction::triggered, this, [this] { actRemoveCheckedExecute(); });
+  connect(actCheckAll, &QAction::triggered, this, [this] { actCheckAllExecute(); });
+  connect(actInvertSelection, &QAction::triggered, this, [this] { actInvertSelectionExecute(); });
+  connect(actLoadFileList, &QAction::triggered, this, [this] { actLoadFileListExecute(); });
+  connect(actSaveFileList, &QAction::triggered, this, [this] { actSaveFileListExecute(); });
+  connect(actExploreDirectory, &QAction::triggered, this, [this] { actExploreDirectoryExecute(); });
+  connect(actShowOptions, &QAction::triggered, this, [] {
+    if (FormOptions) FormOptions->show();
+  });
+  connect(actShowProgressWindow, &QAction::triggered, this, [] {
+    if (FormProgress) FormProgress->show();
+  });
+  connect(actShowHideFormErrors, &QAction::triggered, this, [] {
+    if (FormErrors) FormErrors->setVisible(!FormErrors->isVisible());
+  });
+  connect(actAbout, &QAction::triggered, this, [] {
+    if (FormAbout) {
+      FormAbout->show();
+      FormAbout->raise();
+    }
+  });
+  connect(actGoToHomePage, &QAction::triggered, this,
+          [] { QDesktopServices::openUrl(QUrl(HomePageUrl())); });
+  connect(actSetDefaultEncoderSettings, &QAction::triggered, this,
+          [this] { actSetDefaultEncoderSettingsExecute(); });
+  connect(actBrowseOutDir, &QAction::triggered, this, [this] { btnBrowseOutDirClick(); });
+  connect(actExploreOutDir, &QAction::triggered, this, [this] { actExploreOutDirExecute(); });
+  connect(actShowHideMainWindow, &QAction::triggered, this,
+          [this] { actShowHideMainWindowExecute(); });
+}
+
+void TFormMain::CreateMenus() {
+  QMenuBar *bar = menuBar();
+  mnuFile = bar->addMenu(QString());
+  mnuFile->addAction(actConvert);
+  mnuFile->addSeparator();
+  mnuFile->addAction(actAddFiles);
+  mnuFile->addAction(actAddFolder);
+  mnuFile->addAction(actOpenCue);
+  mnuFile->addSeparator();
+  mnuFile->addAction(actSaveBAT);
+  mnuFile->addSeparator();
+  mnuFile->addAction(actShowOptions);
+  mnuFile->addSeparator();
+  mnuFile->addAction(actMinimizeToTray);
+  mnuFile->addAction(actExit);
+
+  mnuFileList = bar->addMenu(QString());
+  mnuFileList->addAction(actRemoveChecked);
+  mnuFileList->addSeparator();
+  mnuFileList->addAction(actEditCueTrack);
+  mnuFileList->addSeparator();
+  mnuFileList->addAction(actCheckAll);
+  mnuFileList->addAction(actInvertSelection);
+  mnuFileList->addSeparator();
+  mnuFileList->addAction(actLoadFileList);
+  mnuFileList->addAction(actSaveFileList);
+  mnuFileList->addSeparator();
+  mnuFileList->addAction(actShowHideFileInfo);
+  mnuFileList->addAction(actExploreDirectory);
+
+  mnuEncoder = bar->addMenu(QString());
+  mnuEncoder->addAction(actShowProgressWindow);
+  mnuEncoder->addSeparator();
+  mnuEncoder->addAction(actLoadProfile);
+  mnuEncoder->addAction(actSaveProfile);
+  mnuEncoder->addSeparator();
+  mnuEncoder->addAction(actSetDefaultEncoderSettings);
+  mnuEncoder->addSeparator();
+  mnuEncoder->addAction(actPlay);
+  mnuEncoder->addSeparator();
+  mnuEncoder->addAction(actShowCmdLine);
+  mnuEncoder->addAction(actShowHideFormErrors);
+
+  mnuHelp = bar->addMenu(QString());
+  mnuHelp->addAction(actGoToHomePage);
+  mnuHelp->addSeparator();
+  mnuHelp->addAction(actAbout);
+
+  // The popup shows some actions only on one page, so it holds items of its own that run
+  // the actions and follow their captions and enabled states.
+  popLv = new QMenu(this);
+  popLv->setObjectName(QStringLiteral("popLv"));
+  auto item = [this](QAction *action) {
+    QAction *a = popLv->addAction(action->icon(), action->text());
+    a->setShortcut(action->shortcut());
+    connect(a, &QAction::triggered, action, &QAction::trigger);
+    auto sync = [a, action] {
+      a->setText(action->text());
+      a->setEnabled(action->isEnabled());
+    };
+    connect(action, &QAction::changed, a, sync);
+    sync();
+    return a;
+  };
+  item(actConvert);
+  popLvEditCueTrack = item(actEditCueTrack);
+  popLv->addSeparator();
+  popLvAddFiles = item(actAddFiles);
+  popLvAddFolder = item(actAddFolder);
+  popLvRemove = item(actRemoveChecked);
+  popLv->addSeparator();
+  item(actCheckAll);
+  item(actInvertSelection);
+  popLv->addSeparator();
+  popLvLoadFileList = item(actLoadFileList);
+  popLvSaveFileList = item(actSaveFileList);
+  popLv->addSeparator();
+  item(actShowHideFileInfo);
+  item(actExploreDirectory);
+  connect(popLv, &QMenu::aboutToShow, this, [this] { InitControls(); });
+}
+
+void TFormMain::CreateToolBar() {
+  tbMain = addToolBar(QStringLiteral("tbMain"));
+  tbMain->setObjectName(QStringLiteral("tbMain"));
+  tbMain->setMovable(false);
+  tbMain->setFloatable(false);
+  tbMain->setIconSize(QSize(26, 26));
+  tbMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  tbMain->setContextMenuPolicy(Qt::PreventContextMenu);
+  tbMain->setStyleSheet(QStringLiteral(
+      "QToolBar#tbMain { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfd, "
+      "stop:1 #e6e9ee);"
+      " border-bottom: 1px solid #cfd4da; spacing: 2px; padding: 3px 6px; }"
+      "QToolBar#tbMain QToolButton { min-width: 68px; min-height: 44px; padding: 2px 4px; "
+      "border-radius: 5px; }"
+      "QToolBar#tbMain QToolButton:hover { background: #dbe6f7; }"
+      "QToolBar#tbMain QToolButton:pressed { background: #c5d6f1; }"
+      "QToolBar#tbMain QToolButton#btnConvert { font-weight: bold; color: #1d56b3; }"));
+
+  auto add = [this](QToolButton *&b, const char *name, QAction *action) {
+    b = new QToolButton(tbMain);
+    b->setObjectName(QLatin1String(name));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIcon(action->icon());
+    b->setAutoRaise(true);
+    BindButton(b, action);
+    tbMain->addWidget(b);
+  };
+  add(btnAdd, "btnAdd", actAddFiles);
+  add(btnAddFolder, "btnAddFolder", actAddFolder);
+  add(btnOpenCue, "btnOpenCue", actOpenCue);
+  add(btnRemove, "btnRemove", actRemoveChecked);
+  tbMain->addSeparator();
+  add(btnConvert, "btnConvert", actConvert);
+  tbMain->addSeparator();
+  add(btnFileInfo, "btnFileInfo", actShowHideFileInfo);
+  add(btnHomePage, "btnHomePage", actGoToHomePage);
+  // Present but hidden: the preview button and the About button.
+  btnPlay = new QToolButton(tbMain);
+  btnPlay->setObjectName(QStringLiteral("btnPlay"));
+  BindButton(btnPlay, actPlay);
+  btnPlay->setVisible(false);
+  btnAbout = new QToolButton(tbMain);
+  btnAbout->setObjectName(QStringLiteral("btnAbout"));
+  BindButton(btnAbout, actAbout);
+  btnAbout->setVisible(false);
+}
+
+void TFormMain::CreatePages() {
+  splMain = new QSplitter(Qt::Horizontal, this);
+  splMain->setObjectName(QStringLiteral("splMain"));
+  splMain->setChildrenCollapsible(false);
+  splMain->setHandleWidth(5);
+  setCentralWidget(splMain);
+
+  pcMain = new QTabWidget(splMain);
+  pcMain->setObjectName(QStringLiteral("pcMain"));
+  pcMain->setDocumentMode(false);
+
+  tsFiles = new QWidget(pcMain);
+  auto *filesLayout = new QVBoxLayout(tsFiles);
+  filesLayout->setContentsMargins(0, 0, 0, 0);
+  lv = new QTreeWidget(tsFiles);
+  lv->setObjectName(QStringLiteral("lv"));
+  lv->setColumnCount(5);
+  lv->setRootIsDecorated(false);
+  lv->setUniformRowHeights(true);
+  lv->setAlternatingRowColors(true);
+  lv->setSelectionMode(QAbstractItemView::SingleSelection);
+  lv->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lv->setSortingEnabled(false);
+  lv->setAllColumnsShowFocus(true);
+  lv->setContextMenuPolicy(Qt::CustomContextMenu);
+  lv->header()->setSectionsClickable(false);
+  lv->header()->setStretchLastSection(true);
+  lv->header()->setMinimumSectionSize(40);
+  lv->setColumnWidth(lvcNo, 52);
+  lv->setColumnWidth(lvcFile, 200);
+  lv->setColumnWidth(lvcDirectory, 130);
+  lv->setColumnWidth(lvcSize, 76);
+  lv->setColumnWidth(lvcStatus, 110);
+  lv->headerItem()->setTextAlignment(lvcSize, Qt::AlignRight | Qt::AlignVCenter);
+  lv->headerItem()->setTextAlignment(lvcStatus, Qt::AlignCenter);
+  filesLayout->addWidget(lv);
+  pcMain->addTab(tsFiles, QIcon(QStringLiteral(":/icons/add-files.svg")), QString());
+
+  tsCUE = new QWidget(pcMain);
+  auto *cueLayout = new QVBoxLayout(tsCUE);
+  cueLayout->setContentsMargins(0, 0, 0, 0);
+  // The track list of a CUE sheet; the rest of the page comes with the CUE page.
+  lvCue = new QTreeWidget(tsCUE);
+  lvCue->setObjectName(QStringLiteral("lvCue"));
+  lvCue->setColumnCount(7);
+  lvCue->setRootIsDecorated(false);
+  lvCue->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvCue->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvCue->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvCue->setContextMenuPolicy(Qt::CustomContextMenu);
+  cueLayout->addWidget(lvCue);
+  btnCueFileNamesPreview = new QToolButton(tsCUE);
+  btnCueFileNamesPreview->setObjectName(QStringLiteral("btnCueFileNamesPreview"));
+  btnCueFileNamesPreview->setVisible(false);
+  pcMain->addTab(tsCUE, QIcon(QStringLiteral(":/icons/cue.svg")), QString());
+  pcMain->setCurrentWidget(tsFiles);
+
+  for (QTreeWidget *list : {lv, lvCue}) {
+    connect(list, &QTreeWidget::customContextMenuRequested, this,
+            [this, list](const QPoint &pos) { popLv->popup(list->viewport()->mapToGlobal(pos)); });
+    connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int column) {
+      if (column == 0 && !fFillingList && !UpdatingControls) InitControls();
+    });
+    connect(list, &QTreeWidget::itemClicked, this, [this] {
+      if (!UpdatingControls) InitControls();
+    });
+  }
+  connect(lv, &QTreeWidget::itemSelectionChanged, this, [this] { lvSelectItem(); });
+  connect(pcMain, &QTabWidget::currentChanged, this, [this] { InitControls(); });
+  lv->installEventFilter(this);
+}
+
+void TFormMain::CreateSettingsPanels() {
+  cpg = new TCategoryPanelGroup(splMain);
+  cpg->setStyleSheet(QLatin1String(kPanelStyle));
+  cpg->setMinimumWidth(300);
+  splMain->addWidget(cpg);
+  splMain->setStretchFactor(0, 1);
+  splMain->setStretchFactor(1, 0);
+  splMain->setSizes({918 - 344, 344});
+
+  // Output.
+  cpOutput = new TCategoryPanel(QString(), cpg);
+  {
+    auto *l = new QVBoxLayout(cpOutput->content());
+    l->setContentsMargins(10, 8, 10, 10);
+    gbOutputDir = new QGroupBox(cpOutput->content());
+    auto *g = new QGridLayout(gbOutputDir);
+    rbOutDirIsInDir = new QRadioButton(gbOutputDir);
+    rbOutDirIsInDir->setChecked(true);
+    rbOutDir = new QRadioButton(gbOutputDir);
+    edOutDir = new QLineEdit(gbOutputDir);
+    edOutDir->setObjectName(QStringLiteral("edOutDir"));
+    btnBrowseOutDir = new QToolButton(gbOutputDir);
+    btnBrowseOutDir->setObjectName(QStringLiteral("btnBrowseOutDir"));
+    btnBrowseOutDir->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    BindButton(btnBrowseOutDir, actBrowseOutDir);
+    g->addWidget(rbOutDirIsInDir, 0, 0, 1, 3);
+    g->addWidget(rbOutDir, 1, 0);
+    g->addWidget(edOutDir, 1, 1);
+    g->addWidget(btnBrowseOutDir, 1, 2);
+    g->setColumnStretch(1, 1);
+    l->addWidget(gbOutputDir);
+    auto *row = new QHBoxLayout();
+    lblIfOutputExists = new QLabel(cpOutput->content());
+    cbOutputExists = new QComboBox(cpOutput->content());
+    cbOutputExists->setObjectName(QStringLiteral("cbOutputExists"));
+    lblIfOutputExists->setBuddy(cbOutputExists);
+    row->addWidget(lblIfOutputExists);
+    row->addWidget(cbOutputExists, 1);
+    l->addLayout(row);
+    for (QRadioButton *rb : {rbOutDirIsInDir, rbOutDir})
+      connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) InitControls();
+      });
+  }
+  cpg->addPanel(cpOutput);
+
+  // Profile.
+  cpProfile = new TCategoryPanel(QString(), cpg);
+  {
+    auto *l = new QHBoxLayout(cpProfile->content());
+    l->setContentsMargins(10, 8, 10, 10);
+    cbProfile = new QComboBox(cpProfile->content());
+    cbProfile->setObjectName(QStringLiteral("cbProfile"));
+    btnLoadSelectedProfile = new QToolButton(cpProfile->content());
+    btnLoadSelectedProfile->setObjectName(QStringLiteral("btnLoadSelectedProfile"));
+    BindButton(btnLoadSelectedProfile, actLoadSelectedProfile);
+    l->addWidget(cbProfile, 1);
+    l->addWidget(btnLoadSelectedProfile);
+  }
+  cpg->addPanel(cpProfile);
+
+  // Audio settings.
+  cpAudio = new TCategoryPanel(QString(), cpg);
+  {
+    auto *g = new QGridLayout(cpAudio->content());
+    g->setContentsMargins(10, 8, 10, 10);
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(6);
+    auto label = [this](QLabel *&lbl, QComboBox *buddy) {
+      lbl = new QLabel(cpAudio->content());
+      if (buddy) lbl->setBuddy(buddy);
+    };
+    auto combo = [this](QComboBox *&cb, const char *name) {
+      cb = new QComboBox(cpAudio->content());
+      cb->setObjectName(QLatin1String(name));
+      cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      cb->setMinimumContentsLength(8);
+    };
+    combo(cbOutputFormat, "cbOutputFormat");
+    combo(cbBitrateMode, "cbBitrateMode");
+    combo(cbPresets, "cbPresets");
+    combo(cbAudioBitrate, "cbAudioBitrate");
+    combo(cbAudioSampling, "cbAudioSampling");
+    combo(cbAudioChannels, "cbAudioChannels");
+    label(lblOutputFormat, cbOutputFormat);
+    label(lblBitrateMode, cbBitrateMode);
+    label(lblLamePreset, cbPresets);
+    label(lblAudioBitrate, cbAudioBitrate);
+    label(lblAudioSampling, cbAudioSampling);
+    label(lblAudioChannels, cbAudioChannels);
+    label(lblAudioVolumeInfo, nullptr);
+    lblAudioKbps = new QLabel(QStringLiteral("kbit/s"), cpAudio->content());
+    lblAudioHz = new QLabel(QStringLiteral("Hz"), cpAudio->content());
+    btnInfoAudioBitrates = new QToolButton(cpAudio->content());
+    btnInfoAudioBitrates->setObjectName(QStringLiteral("btnInfoAudioBitrates"));
+    btnInfoAudioBitrates->setText(QStringLiteral("Info"));
+    btnInfoAudioBitrates->setAutoRaise(true);
+    connect(btnInfoAudioBitrates, &QToolButton::clicked, this, [] {
+      if (QFileInfo::exists(AppParams.AudioBitratesFile))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(AppParams.AudioBitratesFile));
+    });
+    tbAudioVolume = new QSlider(Qt::Horizontal, cpAudio->content());
+    tbAudioVolume->setObjectName(QStringLiteral("tbAudioVolume"));
+    tbAudioVolume->setRange(0, 300);
+    tbAudioVolume->setSingleStep(1);
+    tbAudioVolume->setPageStep(10);
+    tbAudioVolume->setTickInterval(10);
+    tbAudioVolume->setTickPosition(QSlider::TicksBelow);
+    tbAudioVolume->setValue(100);
+    lblAudioVolume = new QLabel(QStringLiteral("100 %"), cpAudio->content());
+    lblAudioVolume->setMinimumWidth(44);
+    lblAudioVolume->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    int r = 0;
+    g->addWidget(lblOutputFormat, r, 0);
+    g->addWidget(cbOutputFormat, r++, 1, 1, 2);
+    g->addWidget(lblBitrateMode, r, 0);
+    g->addWidget(cbBitrateMode, r++, 1, 1, 2);
+    g->addWidget(lblLamePreset, r, 0);
+    g->addWidget(cbPresets, r++, 1, 1, 2);
+    g->addWidget(lblAudioBitrate, r, 0);
+    g->addWidget(cbAudioBitrate, r, 1);
+    {
+      auto *unit = new QHBoxLayout();
+      unit->addWidget(lblAudioKbps);
+      unit->addWidget(btnInfoAudioBitrates);
+      g->addLayout(unit, r++, 2);
+    }
+    g->addWidget(lblAudioSampling, r, 0);
+    g->addWidget(cbAudioSampling, r, 1);
+    g->addWidget(lblAudioHz, r++, 2);
+    g->addWidget(lblAudioChannels, r, 0);
+    g->addWidget(cbAudioChannels, r++, 1, 1, 2);
+    g->addWidget(lblAudioVolumeInfo, r, 0);
+    g->addWidget(tbAudioVolume, r, 1);
+    g->addWidget(lblAudioVolume, r++, 2);
+    g->setColumnStretch(1, 1);
+
+    connect(cbOutputFormat, &QComboBox::currentIndexChanged, this, [this] { InitControls(); });
+    connect(cbBitrateMode, &QComboBox::currentIndexChanged, this, [this] { InitControls(); });
+    connect(tbAudioVolume, &QSlider::valueChanged, this, [this] { tbAudioVolumeChange(); });
+  }
+  cpg->addPanel(cpAudio);
+
+  // Additional settings.
+  cpAdditional = new TCategoryPanel(QString(), cpg);
+  {
+    auto *l = new QVBoxLayout(cpAdditional->content());
+    l->setContentsMargins(10, 8, 10, 10);
+    gbTimeRange = new QGroupBox(cpAdditional->content());
+    auto *g = new QGridLayout(gbTimeRange);
+    g->setHorizontalSpacing(6);
+    auto group = [this, g](int row, QCheckBox *&ch, QSpinBox *&h, QSpinBox *&m, QSpinBox *&s,
+                           QSpinBox *&ms, QList<QLabel *> &labels) {
+      ch = new QCheckBox(gbTimeRange);
+      g->addWidget(ch, row, 0, 1, 4);
+      h = MakeSpin(10, gbTimeRange);
+      m = MakeSpin(60, gbTimeRange);
+      s = MakeSpin(60, gbTimeRange);
+      ms = MakeSpin(999, gbTimeRange);
+      QSpinBox *boxes[] = {h, m, s, ms};
+      for (int i = 0; i < 4; ++i) {
+        auto *lbl = new QLabel(gbTimeRange);
+        lbl->setBuddy(boxes[i]);
+        QFont f = lbl->font();
+        f.setPointSizeF(f.pointSizeF() - 1);
+        lbl->setFont(f);
+        labels.append(lbl);
+        g->addWidget(lbl, row + 1, i);
+        g->addWidget(boxes[i], row + 2, i);
+      }
+      connect(ch, &QCheckBox::toggled, this, [this] { InitControls(); });
+    };
+    group(0, chTimeStart, udTimeStartH, udTimeStartM, udTimeStartS, udTimeStartMs, lblTimeStart);
+    group(3, chTimeEnd, udTimeEndH, udTimeEndM, udTimeEndS, udTimeEndMs, lblTimeEnd);
+    l->addWidget(gbTimeRange);
+    auto *row = new QHBoxLayout();
+    lblAfterConversion = new QLabel(cpAdditional->content());
+    cbAfterConversion = new QComboBox(cpAdditional->content());
+    cbAfterConversion->setObjectName(QStringLiteral("cbAfterConversion"));
+    lblAfterConversion->setBuddy(cbAfterConversion);
+    row->addWidget(lblAfterConversion);
+    row->addWidget(cbAfterConversion, 1);
+    l->addLayout(row);
+  }
+  cpAdditional->setCollapsed(true);
+  cpg->addPanel(cpAdditional);
+
+  for (TCategoryPanel *p : {cpOutput, cpProfile, cpAudio, cpAdditional}) {
+    connect(p, &TCategoryPanel::Collapsed, this, [this] { RepaintCpg(); });
+    connect(p, &TCategoryPanel::Expanded, this, [this] { RepaintCpg(); });
+  }
 }
 
 void TFormMain::ParseRunParams() {
   TRunParamsActions actions;
   actions.SetDefaultEncoderSettings = [this] { actSetDefaultEncoderSettingsExecute(); };
   actions.LoadProfile = [this](const QString &f) { LoadProfile(f); };
-  actions.LoadFileList = [this](const QString &f) { LoadFileList(f); };
+  actions.LoadFileList = [this](const QString &f) {
+    // An unreadable list must not stop the start-up: the error is shown and the run goes on.
+    try {
+      LoadFileList(f);
+    } catch (const std::exception &e) {
+      ShowWarning(this, QString::fromUtf8(e.what()));
+    }
+  };
   actions.AddToList = [this](const QString &f) { AddToList(f); };
   ::ParseRunParams(fArgs, AppParams, actions);
 }
@@ -114,30 +719,409 @@ bool TFormMain::FormClose() {
 }
 
 void TFormMain::closeEvent(QCloseEvent *event) {
-  if (FormClose())
+  if (FormClose()) {
     event->accept();
-  else
+    // The tool windows belong to the main window; they go with it.
+    for (QWidget *w : {static_cast<QWidget *>(FormProgress), static_cast<QWidget *>(FormErrors),
+                       static_cast<QWidget *>(FormAbout), static_cast<QWidget *>(FormOptions)})
+      if (w) w->hide();
+    ti->hide();
+  } else {
     event->ignore();
+  }
 }
 
-// The operations below belong to later parts of the program; their places in the
-// start-up and shut-down order are fixed here.
+// ---------------------------------------------------------------------------------------
+// Controls
+
+void TFormMain::PrepareControls() {
+  TUpdatingGuard guard;
+  cbOutputFormat->clear();
+  cbOutputFormat->addItems({QStringLiteral("MP3"), QStringLiteral("WAV")});
+  cbOutputFormat->setCurrentIndex(0);
+  cbBitrateMode->clear();
+  cbBitrateMode->addItems(
+      {QStringLiteral("CBR"), QStringLiteral("ABR"), QStringLiteral("VBR - LAME preset")});
+  cbBitrateMode->setCurrentIndex(0);
+  cbPresets->clear();
+  cbPresets->addItems(
+      {QStringLiteral("320 kbit/s CBR - Insane"), QStringLiteral("-V 0 : 220-260 kbit/s - Extreme"),
+       QStringLiteral("-V 1 : 190-250 kbit/s"), QStringLiteral("-V 2 : 170-210 kbit/s - Standard"),
+       QStringLiteral("-V 3 : 150-195 kbit/s"), QStringLiteral("-V 4 : 140-185 kbit/s - Medium"),
+       QStringLiteral("-V 5 : 120-150 kbit/s"), QStringLiteral("-V 6 : 100-130 kbit/s"),
+       QStringLiteral("-V 7 :  80-120 kbit/s"), QStringLiteral("-V 8 :  70-105 kbit/s"),
+       QStringLiteral("-V 9 :  45-85 kbit/s")});
+  cbPresets->setCurrentIndex(3);
+  cbAudioBitrate->clear();
+  cbAudioBitrate->addItem(AppStrings->Main.Auto);
+  for (const char *b : {"8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128",
+                        "160", "192", "224", "256", "320"})
+    cbAudioBitrate->addItem(QLatin1String(b));
+  cbAudioSampling->clear();
+  cbAudioSampling->addItem(AppStrings->Main.Auto);
+  for (const char *s :
+       {"8000", "11025", "12000", "16000", "22050", "24000", "32000", "44100", "48000"})
+    cbAudioSampling->addItem(QLatin1String(s));
+  cbAudioSampling->setCurrentIndex(0);
+  cbAudioChannels->clear();
+  cbAudioChannels->addItems(
+      {AppStrings->Main.Auto, QStringLiteral("1 - Mono"), QStringLiteral("2 - Stereo")});
+  cbAudioChannels->setCurrentIndex(0);
+  tbAudioVolume->setValue(100);
+  for (QCheckBox *ch : {chTimeStart, chTimeEnd}) ch->setChecked(false);
+  for (QSpinBox *sb : {udTimeStartH, udTimeStartM, udTimeStartS, udTimeStartMs, udTimeEndH,
+                       udTimeEndM, udTimeEndS, udTimeEndMs})
+    sb->setValue(0);
+  cbOutputExists->clear();
+  cbOutputExists->addItems({AppStrings->Main.cbOutputExists_Rename,
+                            AppStrings->Main.cbOutputExists_Overwrite,
+                            AppStrings->Main.cbOutputExists_Skip});
+  cbOutputExists->setCurrentIndex(0);
+  cbAfterConversion->clear();
+  cbAfterConversion->addItems({AppStrings->Main.cbAfterConversion_DoNothing,
+                               AppStrings->Main.cbAfterConversion_CloseApplication,
+                               AppStrings->Main.cbAfterConversion_CloseWindows});
+  cbAfterConversion->setCurrentIndex(0);
+  edOutDir->setText(GetDesktopDir());
+}
+
+void TFormMain::SetDefaultParams() {
+  TUpdatingGuard guard;
+  cbOutputFormat->setCurrentIndex(0);
+  cbBitrateMode->setCurrentIndex(2);
+  cbPresets->setCurrentIndex(3);
+  cbAudioBitrate->setCurrentIndex(0);
+  cbAudioSampling->setCurrentIndex(0);
+  cbAudioChannels->setCurrentIndex(0);
+  tbAudioVolume->setValue(100);
+  chTimeStart->setChecked(false);
+  chTimeEnd->setChecked(false);
+  for (QSpinBox *sb : {udTimeStartH, udTimeStartM, udTimeStartS, udTimeStartMs, udTimeEndH,
+                       udTimeEndM, udTimeEndS, udTimeEndMs})
+    sb->setValue(0);
+  cbAfterConversion->setCurrentIndex(0);
+}
+
+void TFormMain::actSetDefaultEncoderSettingsExecute() {
+  SetDefaultParams();
+  if (cbProfile->count() > 1) cbProfile->setCurrentIndex(1);
+  InitControls();
+}
+
+void TFormMain::tbAudioVolumeChange() {
+  lblAudioVolume->setText(QString::number(tbAudioVolume->value()) + QStringLiteral(" %"));
+  lblAudioVolume->repaint();
+  RepaintCpg();
+}
+
+void TFormMain::SetLang() {
+  TUpdatingGuard guard;
+  const TMainModuleStrings &M = AppStrings->Main;
+  auto setAct = [](QAction *a, const QString &text) {
+    a->setText(text);
+    a->setToolTip(text);
+    a->setStatusTip(text);
+  };
+  setAct(actConvert, IsCue() ? M.actConvertCue : M.actConvert);
+  setAct(actAddFiles, M.actAddFiles);
+  setAct(actAddFolder, M.actAddFolder);
+  setAct(actOpenCue, M.actOpenCue);
+  setAct(actSaveBAT, M.actSaveBAT);
+  setAct(actShowOptions, M.actShowOptions);
+  setAct(actMinimizeToTray, M.actMinimizeToTray);
+  setAct(actExit, M.actExit);
+  setAct(actRemoveChecked, M.actRemoveChecked);
+  setAct(actEditCueTrack, M.actEditCueTrack);
+  setAct(actCheckAll, M.actCheckAll);
+  setAct(actInvertSelection, M.actInvertSelection);
+  setAct(actLoadFileList, M.actLoadFileList);
+  setAct(actSaveFileList, M.actSaveFileList);
+  setAct(actShowHideFileInfo, M.actShowHideFileInfo);
+  setAct(actExploreDirectory, FormatLangStr(M.actExploreDirectory, QString()));
+  setAct(actShowProgressWindow, M.actShowProgressWindow);
+  setAct(actLoadProfile, M.actLoadProfile);
+  setAct(actSaveProfile, M.actSaveProfile);
+  setAct(actSetDefaultEncoderSettings, M.actSetDefaultEncoderSettings);
+  setAct(actPlay, M.Play);
+  setAct(actShowCmdLine, M.actShowCmdLine);
+  setAct(actShowHideFormErrors, M.actShowHideFormErrors);
+  setAct(actGoToHomePage, M.actGoToHomePage);
+  setAct(actAbout, M.actAbout);
+  setAct(actBrowseOutDir, M.actBrowseOutDir);
+  setAct(actExploreOutDir, M.actExploreOutDir);
+  setAct(actShowHideMainWindow,
+         isHidden() || isMinimized() ? M.actShowMainWindow : M.actMinimizeToTray);
+  setAct(actLoadSelectedProfile, QStringLiteral("<-- Load"));
+
+  mnuFile->setTitle(M.mnuFile);
+  mnuFileList->setTitle(M.mnuFileList);
+  mnuEncoder->setTitle(M.mnuEncoder);
+  mnuHelp->setTitle(M.mnuHelp);
+
+  auto setBtn = [](QToolButton *b, const QString &caption, const QString &hint) {
+    b->setText(caption);
+    b->setToolTip(hint);
+  };
+  setBtn(btnAdd, M.btnAdd, M.actAddFiles);
+  setBtn(btnAddFolder, M.btnAddFolder, M.actAddFolder);
+  setBtn(btnOpenCue, M.btnOpenCue, M.actOpenCue);
+  setBtn(btnRemove, M.btnRemove, M.actRemoveChecked);
+  setBtn(btnConvert, M.btnConvert, actConvert->toolTip());
+  setBtn(btnFileInfo, M.btnFileInfo, M.actShowHideFileInfo);
+  setBtn(btnHomePage, M.btnHomePage, M.actGoToHomePage);
+  setBtn(btnPlay, M.Play, M.Play);
+  setBtn(btnAbout, M.btnAbout, M.actAbout);
+  setBtn(btnBrowseOutDir, M.actBrowseOutDir, M.actBrowseOutDir);
+  setBtn(btnLoadSelectedProfile, QStringLiteral("<-- Load"), QStringLiteral("<-- Load"));
+  setBtn(btnCueFileNamesPreview, M.btnCueFileNamesPreview, M.btnCueFileNamesPreview);
+
+  pcMain->setTabText(pcMain->indexOf(tsFiles), M.tsFiles);
+  pcMain->setTabText(pcMain->indexOf(tsCUE), M.tsCue);
+  // Column captions carry one space in front.
+  const QString cols[] = {M.lvColumn_No, M.lvColumn_File, M.lvColumn_Directory, M.lvColumn_Size,
+                          M.lvColumn_Status};
+  for (int i = 0; i < 5; ++i) lv->headerItem()->setText(i, QLatin1Char(' ') + cols[i]);
+  const QString cueCols[] = {M.lvCueColumn_No,       M.lvCueColumn_Title, M.lvCueColumn_Performer,
+                             M.lvCueColumn_Start,    M.lvCueColumn_End,   M.lvCueColumn_Duration,
+                             M.lvCueColumn_AudioFile};
+  for (int i = 0; i < 7; ++i) lvCue->headerItem()->setText(i, QLatin1Char(' ') + cueCols[i]);
+
+  cpOutput->setCaption(M.cpOutput);
+  cpProfile->setCaption(M.cpProfile);
+  cpAudio->setCaption(M.cpAudio);
+  cpAdditional->setCaption(M.cpAdditional);
+  gbOutputDir->setTitle(M.gbOutputDir);
+  rbOutDirIsInDir->setText(M.rbOutDirIsInDir);
+  lblIfOutputExists->setText(M.lblIfOutputExists);
+  lblOutputFormat->setText(M.lblOutputFormat);
+  lblBitrateMode->setText(M.lblBitrateMode);
+  lblLamePreset->setText(M.lblLamePreset);
+  lblAudioBitrate->setText(M.lblAudioBitrate);
+  lblAudioSampling->setText(M.lblAudioSampling);
+  lblAudioChannels->setText(M.lblAudioChannels);
+  lblAudioVolumeInfo->setText(M.lblAudioVolume);
+  gbTimeRange->setTitle(M.gbTimeRange);
+  chTimeStart->setText(M.chTimeStart);
+  chTimeEnd->setText(M.chTimeEnd);
+  const QString timeLabels[] = {M.lblTimeH, M.lblTimeM, M.lblTimeS, M.lblTimeMs};
+  for (int i = 0; i < 4; ++i) {
+    lblTimeStart[i]->setText(timeLabels[i]);
+    lblTimeEnd[i]->setText(timeLabels[i]);
+  }
+  lblAfterConversion->setText(M.lblAfterConversion);
+
+  // Entry texts change, selections stay.
+  if (cbOutputExists->count() == 3) {
+    cbOutputExists->setItemText(0, M.cbOutputExists_Rename);
+    cbOutputExists->setItemText(1, M.cbOutputExists_Overwrite);
+    cbOutputExists->setItemText(2, M.cbOutputExists_Skip);
+  }
+  if (cbAfterConversion->count() == 3) {
+    cbAfterConversion->setItemText(0, M.cbAfterConversion_DoNothing);
+    cbAfterConversion->setItemText(1, M.cbAfterConversion_CloseApplication);
+    cbAfterConversion->setItemText(2, M.cbAfterConversion_CloseWindows);
+  }
+  for (QComboBox *cb : {cbAudioBitrate, cbAudioSampling, cbAudioChannels})
+    if (cb->count() > 0) cb->setItemText(0, M.Auto);
+  for (QComboBox *cb : {cbAudioBitrate, cbAudioSampling})
+    if (!IsInt(cb->currentText().trimmed())) cb->setCurrentIndex(0);
+
+  dlgOpenFilter = OpenDialogFilter(M.dlgOpen_Filter1, AppParams.AcceptAllMediaFiles);
+  RepaintCpg();
+}
+
+bool TFormMain::IsCue() const { return pcMain && pcMain->currentWidget() == tsCUE; }
+
+int TFormMain::GetCheckedCount(bool bFiles) const {
+  const QTreeWidget *list = bFiles ? lv : lvCue;
+  int c = 0;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->checkState(0) == Qt::Checked) ++c;
+  return c;
+}
+
+void TFormMain::InitControls() {
+  TUpdatingGuard guard;
+  const TMainModuleStrings &M = AppStrings->Main;
+  const bool cue = IsCue();
+  QTreeWidget *list = cue ? lvCue : lv;
+  const bool hasRows = list->topLevelItemCount() > 0;
+  const bool mp3 = cbOutputFormat->currentIndex() == 0;
+  const int mode = cbBitrateMode->currentIndex();
+
+  // 1. Explore directory of the selected row.
+  QString folder;
+  QTreeWidgetItem *sel = list->currentItem();
+  if (sel && !sel->isSelected()) sel = nullptr;
+  if (sel) folder = cue ? QFileInfo(sel->text(6)).path() : sel->text(lvcDirectory);
+  const QString explore = FormatLangStr(M.actExploreDirectory, folder);
+  actExploreDirectory->setText(explore);
+  actExploreDirectory->setToolTip(explore);
+  actExploreDirectory->setEnabled(sel != nullptr);
+
+  // 2. Convert caption.
+  const QString conv = cue ? M.actConvertCue : M.actConvert;
+  actConvert->setText(conv);
+  actConvert->setToolTip(conv);
+  btnConvert->setToolTip(conv);
+
+  // 3.
+  actShowHideFileInfo->setEnabled(hasRows);
+
+  // 4.
+  const int c = GetCheckedCount(!cue);
+  actSaveBAT->setEnabled(c > 0);
+  actConvert->setEnabled(c > 0);
+  actRemoveChecked->setEnabled(c > 0 && !cue);
+
+  // 5.
+  actSaveFileList->setEnabled(lv->topLevelItemCount() > 0);
+
+  // 6. The list popup.
+  for (QAction *a :
+       {popLvRemove, popLvAddFiles, popLvAddFolder, popLvLoadFileList, popLvSaveFileList})
+    a->setVisible(!cue);
+  popLvEditCueTrack->setVisible(cue);
+
+  // 7.
+  actEditCueTrack->setEnabled(cue && lvCue->topLevelItemCount() > 0);
+  btnCueFileNamesPreview->setEnabled(cue && lvCue->topLevelItemCount() > 0);
+
+  // 8.
+  actCheckAll->setEnabled(hasRows);
+  actInvertSelection->setEnabled(hasRows);
+
+  // 9.
+  const bool shown = isVisible() && !isMinimized();
+  const QString showHide = shown ? M.actMinimizeToTray : M.actShowMainWindow;
+  actShowHideMainWindow->setText(showHide);
+  actShowHideMainWindow->setToolTip(showHide);
+
+  // 10.-13. Encoder controls.
+  const bool bitrate = mp3 && (mode == 0 || mode == 1);
+  for (QWidget *w : std::initializer_list<QWidget *>{cbAudioBitrate, lblAudioBitrate, lblAudioKbps})
+    w->setEnabled(bitrate);
+  cbBitrateMode->setEnabled(mp3);
+  lblBitrateMode->setEnabled(mp3);
+  lblLamePreset->setEnabled(mp3 && mode == 2);
+  cbPresets->setEnabled(mp3 && mode == 2);
+  for (QWidget *w : std::initializer_list<QWidget *>{
+           cbAudioSampling, cbAudioChannels, tbAudioVolume, lblAudioSampling, lblAudioHz,
+           lblAudioChannels, lblAudioVolumeInfo, lblAudioVolume})
+    w->setEnabled(true);
+
+  // 14.
+  const bool outDir = rbOutDir->isChecked();
+  edOutDir->setEnabled(outDir);
+  actBrowseOutDir->setEnabled(outDir);
+  actExploreOutDir->setEnabled(outDir);
+
+  // 15.
+  actPlay->setEnabled(hasRows);
+
+  // 16. Time range.
+  chTimeStart->setEnabled(!cue);
+  chTimeEnd->setEnabled(!cue);
+  for (QSpinBox *sb : {udTimeStartH, udTimeStartM, udTimeStartS, udTimeStartMs})
+    sb->setEnabled(!cue && chTimeStart->isChecked());
+  for (QSpinBox *sb : {udTimeEndH, udTimeEndM, udTimeEndS, udTimeEndMs})
+    sb->setEnabled(!cue && chTimeEnd->isChecked());
+  for (QLabel *l : lblTimeStart) l->setEnabled(!cue && chTimeStart->isChecked());
+  for (QLabel *l : lblTimeEnd) l->setEnabled(!cue && chTimeEnd->isChecked());
+}
+
+void TFormMain::DisableAll() {
+  tbMain->setEnabled(false);
+  lv->setEnabled(false);
+  cpg->setEnabled(false);
+  for (QAction *a : Actions) a->setEnabled(false);
+}
+
+void TFormMain::EnableAll() {
+  tbMain->setEnabled(true);
+  lv->setEnabled(true);
+  cpg->setEnabled(true);
+  for (QAction *a : Actions) a->setEnabled(true);
+  InitControls();
+}
+
+void TFormMain::RepaintCpg() {
+  // Narrowing and widening the group by one pixel makes the panels lay themselves out anew.
+  if (!cpg) return;
+  if (QWidget *inner = cpg->widget()) {
+    inner->adjustSize();
+    inner->updateGeometry();
+  }
+  cpg->update();
+}
+
+void TFormMain::btnBrowseOutDirClick() {
+  QString dir = edOutDir->text();
+  if (!DirExists(dir)) dir = AppDir.isEmpty() ? ExeDir() : AppDir;
+  const QString chosen = Dialogs().ExistingDirectory(this, QString(), dir);
+  if (!chosen.isEmpty()) edOutDir->setText(QDir::toNativeSeparators(NormalizeDir(chosen)));
+}
+
+void TFormMain::actExploreOutDirExecute() {
+  const QString dir = DirExists(edOutDir->text()) ? edOutDir->text() : ExeDir();
+  QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+}
+
+// ---------------------------------------------------------------------------------------
+// Tray and window visibility
+
+void TFormMain::actMinimizeToTrayExecute() {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    ti->show();
+    hide();
+  } else {
+    // Without a tray the user could never get a hidden window back.
+    showMinimized();
+  }
+  InitControls();
+}
+
+void TFormMain::tiClick() {
+  if (isHidden() || isMinimized()) actShowHideMainWindowExecute();
+}
+
+void TFormMain::actShowHideMainWindowExecute() {
+  if (isVisible() && !isMinimized()) {
+    if (FormOptions) FormOptions->hide();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+      ti->show();
+      hide();
+    } else {
+      showMinimized();
+    }
+    if (FormProgress) FormProgress->hide();
+    if (FormAbout) FormAbout->hide();
+  } else {
+    if (isMinimized())
+      showNormal();
+    else
+      show();
+    raise();
+    activateWindow();
+    if (bConverting && FormProgress) FormProgress->show();
+  }
+  InitControls();
+}
+
+// ---------------------------------------------------------------------------------------
+// Operations of other parts of the program; their places in the start-up and shut-down
+// order are fixed here.
 void TFormMain::CheckIniFile() {}
 void TFormMain::InitLang() {}
-void TFormMain::PrepareControls() {}
-void TFormMain::SetDefaultParams() {}
 void TFormMain::LoadProfile(const QString &) {}
 void TFormMain::SaveProfile(const QString &) {}
 void TFormMain::LoadSettingsFromIni() {}
 void TFormMain::SaveSettingsToIni() {}
-void TFormMain::SetLang() {}
-void TFormMain::InitControls() {}
 void TFormMain::GetProfiles() {}
 void TFormMain::ClosePreview() {}
-void TFormMain::actSetDefaultEncoderSettingsExecute() { SetDefaultParams(); }
-void TFormMain::LoadFileList(const QString &fileName) { fListedFiles.append(fileName); }
-void TFormMain::AddToList(const QString &fileName) { fListedFiles.append(fileName); }
-void TFormMain::actConvertExecute() {}
+void TFormMain::OpenCue(const QString &) {}
+
+QString HomePageUrl() { return QStringLiteral("https://velmora.app"); }
 
 void ShowFFmpegNotFound(QWidget *owner) {
   ShowWarning(

@@ -3,9 +3,30 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QSplitter;
 class QSystemTrayIcon;
+class QTabWidget;
 class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCategoryPanel;
+class TCategoryPanelGroup;
 class TCUE;
+
+// Columns of the file list `lv`.
+enum TLvColumn { lvcNo = 0, lvcFile = 1, lvcDirectory = 2, lvcSize = 3, lvcStatus = 4 };
 
 // The main window. Its constructor runs the whole start-up sequence (FormCreate).
 class TFormMain : public QMainWindow {
@@ -37,32 +58,203 @@ class TFormMain : public QMainWindow {
   void ClosePreview();
   void actSetDefaultEncoderSettingsExecute();
 
+  // The window as a whole.
+  void DisableAll();
+  void EnableAll();
+  void RepaintCpg();
+  void tbAudioVolumeChange();
+  void btnBrowseOutDirClick();
+  void actExploreOutDirExecute();
+  void actMinimizeToTrayExecute();
+  void actShowHideMainWindowExecute();
+  void tiClick();
+  // The CUE Sheet page is active.
+  bool IsCue() const;
+
   // File list.
   void LoadFileList(const QString &fileName);
   void AddToList(const QString &fileName);
-  // Files the list received so far (until the list view arrives).
-  const QStringList &ListedFiles() const { return fListedFiles; }
+  void RenumLv();
+  void ReplaceLvItems(int a, int b);
+  void actAddFilesExecute();
+  void actAddFolderExecute();
+  // Scans `folder` 20 levels deep and adds every accepted file; the window keeps painting.
+  void AddFolder(const QString &folder);
+  // What a drop of local files and folders does (sorted, .lst loaded, stops at a .cue).
+  void DropFiles(const QStringList &names);
+  void actRemoveCheckedExecute();
+  void actCheckAllExecute();
+  void actInvertSelectionExecute();
+  void actLoadFileListExecute();
+  void actSaveFileListExecute();
+  void actExploreDirectoryExecute();
+  void lvSelectItem();
+  // Full input path of a file-list row.
+  QString LvItemPath(const QTreeWidgetItem *item) const;
+  // Number of checked rows of `lv` (bFiles) or `lvCue`.
+  int GetCheckedCount(bool bFiles) const;
+  // Opens a CUE sheet on the CUE page (comes with the CUE page).
+  void OpenCue(const QString &fileName);
 
   // The batch conversion.
   void actConvertExecute();
 
+  // Start-up and timers.
   QSystemTrayIcon *ti = nullptr;
+  QMenu *popTi = nullptr;
   QTimer *tmStart = nullptr;
   QTimer *tmExit = nullptr;
   QString VisualStyleName;
   QString ShortcutFileName;
   bool bFirstRun = true;
 
+  // Actions (menu bar, tool bar, popups).
+  QAction *actConvert = nullptr;
+  QAction *actAddFiles = nullptr;
+  QAction *actAddFolder = nullptr;
+  QAction *actOpenCue = nullptr;
+  QAction *actSaveBAT = nullptr;
+  QAction *actShowOptions = nullptr;
+  QAction *actMinimizeToTray = nullptr;
+  QAction *actExit = nullptr;
+  QAction *actRemoveChecked = nullptr;
+  QAction *actEditCueTrack = nullptr;
+  QAction *actCheckAll = nullptr;
+  QAction *actInvertSelection = nullptr;
+  QAction *actLoadFileList = nullptr;
+  QAction *actSaveFileList = nullptr;
+  QAction *actShowHideFileInfo = nullptr;
+  QAction *actExploreDirectory = nullptr;
+  QAction *actShowProgressWindow = nullptr;
+  QAction *actLoadProfile = nullptr;
+  QAction *actSaveProfile = nullptr;
+  QAction *actSetDefaultEncoderSettings = nullptr;
+  QAction *actPlay = nullptr;
+  QAction *actShowCmdLine = nullptr;
+  QAction *actShowHideFormErrors = nullptr;
+  QAction *actGoToHomePage = nullptr;
+  QAction *actAbout = nullptr;
+  QAction *actBrowseOutDir = nullptr;
+  QAction *actExploreOutDir = nullptr;
+  QAction *actShowHideMainWindow = nullptr;
+  QAction *actLoadSelectedProfile = nullptr;
+  QList<QAction *> Actions;  // every action of the window
+
+  QMenu *mnuFile = nullptr;
+  QMenu *mnuFileList = nullptr;
+  QMenu *mnuEncoder = nullptr;
+  QMenu *mnuHelp = nullptr;
+  QMenu *popLv = nullptr;
+  // Items of popLv whose visibility depends on the page.
+  QAction *popLvEditCueTrack = nullptr;
+  QAction *popLvAddFiles = nullptr;
+  QAction *popLvAddFolder = nullptr;
+  QAction *popLvRemove = nullptr;
+  QAction *popLvLoadFileList = nullptr;
+  QAction *popLvSaveFileList = nullptr;
+  QAction *popTiShowHide = nullptr;
+  QAction *popTiExit = nullptr;
+
+  // Tool bar.
+  QToolBar *tbMain = nullptr;
+  QToolButton *btnAdd = nullptr;
+  QToolButton *btnAddFolder = nullptr;
+  QToolButton *btnOpenCue = nullptr;
+  QToolButton *btnRemove = nullptr;
+  QToolButton *btnConvert = nullptr;
+  QToolButton *btnFileInfo = nullptr;
+  QToolButton *btnHomePage = nullptr;
+  QToolButton *btnPlay = nullptr;
+  QToolButton *btnAbout = nullptr;
+
+  // Pages.
+  QSplitter *splMain = nullptr;
+  QTabWidget *pcMain = nullptr;
+  QWidget *tsFiles = nullptr;
+  QWidget *tsCUE = nullptr;
+  QTreeWidget *lv = nullptr;
+  QTreeWidget *lvCue = nullptr;
+  QToolButton *btnCueFileNamesPreview = nullptr;
+
+  // Settings panels.
+  TCategoryPanelGroup *cpg = nullptr;
+  TCategoryPanel *cpOutput = nullptr;
+  TCategoryPanel *cpProfile = nullptr;
+  TCategoryPanel *cpAudio = nullptr;
+  TCategoryPanel *cpAdditional = nullptr;
+  QGroupBox *gbOutputDir = nullptr;
+  QRadioButton *rbOutDirIsInDir = nullptr;
+  QRadioButton *rbOutDir = nullptr;
+  QLineEdit *edOutDir = nullptr;
+  QToolButton *btnBrowseOutDir = nullptr;
+  QLabel *lblIfOutputExists = nullptr;
+  QComboBox *cbOutputExists = nullptr;
+  QComboBox *cbProfile = nullptr;
+  QToolButton *btnLoadSelectedProfile = nullptr;
+  QLabel *lblOutputFormat = nullptr;
+  QComboBox *cbOutputFormat = nullptr;
+  QLabel *lblBitrateMode = nullptr;
+  QComboBox *cbBitrateMode = nullptr;
+  QLabel *lblLamePreset = nullptr;
+  QComboBox *cbPresets = nullptr;
+  QLabel *lblAudioBitrate = nullptr;
+  QComboBox *cbAudioBitrate = nullptr;
+  QLabel *lblAudioKbps = nullptr;
+  QToolButton *btnInfoAudioBitrates = nullptr;
+  QLabel *lblAudioSampling = nullptr;
+  QComboBox *cbAudioSampling = nullptr;
+  QLabel *lblAudioHz = nullptr;
+  QLabel *lblAudioChannels = nullptr;
+  QComboBox *cbAudioChannels = nullptr;
+  QLabel *lblAudioVolumeInfo = nullptr;
+  QSlider *tbAudioVolume = nullptr;
+  QLabel *lblAudioVolume = nullptr;
+  QGroupBox *gbTimeRange = nullptr;
+  QCheckBox *chTimeStart = nullptr;
+  QSpinBox *udTimeStartH = nullptr;
+  QSpinBox *udTimeStartM = nullptr;
+  QSpinBox *udTimeStartS = nullptr;
+  QSpinBox *udTimeStartMs = nullptr;
+  QCheckBox *chTimeEnd = nullptr;
+  QSpinBox *udTimeEndH = nullptr;
+  QSpinBox *udTimeEndM = nullptr;
+  QSpinBox *udTimeEndS = nullptr;
+  QSpinBox *udTimeEndMs = nullptr;
+  QList<QLabel *> lblTimeStart;  // Hours, Min., Sec., Millisec. of the start group
+  QList<QLabel *> lblTimeEnd;
+  QLabel *lblAfterConversion = nullptr;
+  QComboBox *cbAfterConversion = nullptr;
+
+  // Dialog state.
+  QString dlgOpenInitialDir;
+  QString dlgOpenFilter;
+  QString dlgSaveBATInitialDir;
+  QString dlgFileListInitialDir;
+  QString LastAddFolder;
+  int FindFilesCounter = 0;
+
  protected:
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreatePages();
+  void CreateSettingsPanels();
+  void CreateTray();
   QStringList fArgs;
-  QStringList fListedFiles;
+  bool fFillingList = false;  // rows are being added or changed in bulk
 };
 
 extern TFormMain *FormMain;
+
+// Set while controls are filled by code; change handlers ignore those changes.
+extern bool UpdatingControls;
 
 // The warning shown when ffmpeg cannot be found.
 void ShowFFmpegNotFound(QWidget *owner);
@@ -70,3 +262,6 @@ void ShowFFmpegNotFound(QWidget *owner);
 // A modal window with a read-only fixed-width text.
 void ShowTextWindow(const QString &text, const QString &caption, int width, int height,
                     QWidget *owner = nullptr);
+
+// Address of the product's home page.
+QString HomePageUrl();

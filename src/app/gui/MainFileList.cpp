@@ -1,0 +1,260 @@
+// The file list of the main window: adding, dropping, checking, removing, list files.
+
+#include <QAction>
+#include <QApplication>
+#include <QCollator>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/PROCS.h"
+#include "app/gui/Dialogs.h"
+#include "app/gui/Main.h"
+#include "conversion/RunState.h"
+#include "settings/FileList.h"
+#include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
+#include "util/KW_FileSystem.h"
+
+namespace {
+
+// Splits "Caption|*.a;*.b" into the form Qt's file dialogs take: "Caption (*.a *.b)".
+QString QtFilter(const QString &filter) {
+  const int bar = filter.indexOf(QLatin1Char('|'));
+  if (bar < 0) return filter;
+  QString masks = filter.mid(bar + 1);
+  masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+  return filter.left(bar) + QStringLiteral(" (") + masks + QLatin1Char(')');
+}
+
+QFont BoldOf(const QFont &f) {
+  QFont b = f;
+  b.setBold(true);
+  return b;
+}
+
+}  // namespace
+
+void TFormMain::AddToList(const QString &fileName) {
+  if (fileName.isEmpty() || !IsAcceptedFile(fileName, AppParams.AcceptAllMediaFiles)) return;
+  const TLiRec rec = MakeLiRec(fileName, AppStrings->Main.Ready);
+  const bool oldFilling = fFillingList;
+  fFillingList = true;
+  auto *item = new QTreeWidgetItem();
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  item->setText(lvcNo, QString::number(lv->topLevelItemCount() + 1));
+  item->setText(lvcFile, rec.FileName);
+  item->setFont(lvcFile, BoldOf(lv->font()));
+  item->setText(lvcDirectory, rec.Directory);
+  item->setToolTip(lvcDirectory, rec.Directory);
+  item->setText(lvcSize, rec.Size);
+  item->setTextAlignment(lvcSize, Qt::AlignRight | Qt::AlignVCenter);
+  item->setText(lvcStatus, rec.Status);
+  item->setTextAlignment(lvcStatus, Qt::AlignCenter);
+  item->setCheckState(0, Qt::Checked);
+  lv->addTopLevelItem(item);
+  fFillingList = oldFilling;
+  dlgOpenInitialDir = rec.Directory;
+  dlgSaveBATInitialDir = rec.Directory;
+  InitControls();
+}
+
+QString TFormMain::LvItemPath(const QTreeWidgetItem *item) const {
+  return LiFullPath(item->text(lvcDirectory), item->text(lvcFile));
+}
+
+void TFormMain::RenumLv() {
+  const bool old = fFillingList;
+  fFillingList = true;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i)
+    lv->topLevelItem(i)->setText(lvcNo, QString::number(i + 1));
+  fFillingList = old;
+}
+
+void TFormMain::ReplaceLvItems(int a, int b) {
+  const int n = lv->topLevelItemCount();
+  if (a < 0 || b < 0 || a >= n || b >= n || a == b) return;
+  QTreeWidgetItem *ia = lv->topLevelItem(a);
+  QTreeWidgetItem *ib = lv->topLevelItem(b);
+  const bool old = fFillingList;
+  fFillingList = true;
+  for (int col : {int(lvcFile), int(lvcDirectory), int(lvcSize), int(lvcStatus)}) {
+    const QString t = ia->text(col);
+    ia->setText(col, ib->text(col));
+    ib->setText(col, t);
+  }
+  fFillingList = old;
+  RenumLv();
+}
+
+void TFormMain::actAddFilesExecute() {
+  const QStringList files = Dialogs().OpenFileNames(
+      this, AppStrings->Main.actAddFiles, dlgOpenInitialDir, QtFilter(dlgOpenFilter), true);
+  if (files.isEmpty()) return;
+  for (const QString &f : files) AddToList(f);
+  pcMain->setCurrentWidget(tsFiles);
+  InitControls();
+}
+
+void TFormMain::AddFolder(const QString &folder) {
+  LastAddFolder = folder;
+  FindFilesCounter = 0;
+  QStringList found;
+  // The scan runs on the GUI thread: let the window repaint every fourth folder.
+  FindFiles(
+      QStringLiteral("*.*"), folder, found,
+      [this] {
+        ++FindFilesCounter;
+        if (FindFilesCounter % 4 == 0) QApplication::processEvents();
+        return true;
+      },
+      20);
+  for (const QString &f : found) AddToList(f);
+}
+
+void TFormMain::actAddFolderExecute() {
+  if (!DirExists(LastAddFolder)) LastAddFolder = ExeDir();
+  const QString chosen = Dialogs().ExistingDirectory(this, QString(), LastAddFolder);
+  if (chosen.isEmpty()) return;
+  LastAddFolder = chosen;
+  FindFilesCounter = 0;
+  pcMain->setCurrentWidget(tsFiles);
+  AddFolder(chosen);
+}
+
+void TFormMain::DropFiles(const QStringList &dropped) {
+  pcMain->setCurrentWidget(tsFiles);
+  QStringList names;
+  for (const QString &n : dropped)
+    if (!n.isEmpty()) names.append(n);
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(names.begin(), names.end(),
+                   [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+  for (const QString &name : names) {
+    const QFileInfo fi(name);
+    const QString ext = fi.suffix().toUpper();
+    if (fi.isFile() && ext == QLatin1String("LST")) {
+      LoadFileList(name);
+    } else if (fi.isFile() && ext == QLatin1String("CUE")) {
+      dlgSaveBATInitialDir = fi.absolutePath();
+      OpenCue(name);
+      break;
+    } else if (fi.isDir()) {
+      if (AppParams.DragAcceptDirectories) AddFolder(name);
+    } else {
+      AddToList(name);
+    }
+  }
+  RenumLv();
+  InitControls();
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent *event) {
+  if (!bConverting && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent *event) {
+  QStringList names;
+  for (const QUrl &url : event->mimeData()->urls())
+    if (url.isLocalFile()) names.append(NormalizeDir(url.toLocalFile()));
+  event->acceptProposedAction();
+  if (!bConverting) DropFiles(names);
+}
+
+void TFormMain::actRemoveCheckedExecute() {
+  const bool old = fFillingList;
+  fFillingList = true;
+  for (int i = lv->topLevelItemCount() - 1; i >= 0; --i)
+    if (lv->topLevelItem(i)->checkState(0) == Qt::Checked) delete lv->takeTopLevelItem(i);
+  fFillingList = old;
+  InitControls();
+  RenumLv();
+}
+
+void TFormMain::actCheckAllExecute() {
+  QTreeWidget *list = IsCue() ? lvCue : lv;
+  const bool old = fFillingList;
+  fFillingList = true;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+  fFillingList = old;
+  InitControls();
+}
+
+void TFormMain::actInvertSelectionExecute() {
+  QTreeWidget *list = IsCue() ? lvCue : lv;
+  const bool old = fFillingList;
+  fFillingList = true;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem *it = list->topLevelItem(i);
+    it->setCheckState(0, it->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  }
+  fFillingList = old;
+  InitControls();
+}
+
+void TFormMain::LoadFileList(const QString &fileName) {
+  QStringList paths;
+  if (!ReadFileListFile(fileName, paths))
+    throw std::runtime_error(
+        QStringLiteral("Cannot open file \"%1\".").arg(fileName).toStdString());
+  for (const QString &p : paths) AddToList(p);
+  InitControls();
+}
+
+void TFormMain::actLoadFileListExecute() {
+  const QString filter =
+      QtFilter(AppStrings->Main.dlgOpenFileList_Filter + QStringLiteral("|*.lst"));
+  const QStringList files = Dialogs().OpenFileNames(this, AppStrings->Main.actLoadFileList,
+                                                    dlgFileListInitialDir, filter, false);
+  if (files.isEmpty()) return;
+  LoadFileList(files.constFirst());
+}
+
+void TFormMain::actSaveFileListExecute() {
+  const QString filter =
+      QtFilter(AppStrings->Main.dlgSaveFileList_Filter + QStringLiteral("|*.lst"));
+  const QString file = Dialogs().SaveFileName(this, AppStrings->Main.actSaveFileList,
+                                              dlgFileListInitialDir, filter, QStringLiteral("lst"));
+  if (file.isEmpty()) return;
+  QStringList lines;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i) lines.append(LvItemPath(lv->topLevelItem(i)));
+  if (!WriteFileListFile(file, lines))
+    throw std::runtime_error(QStringLiteral("Cannot create file \"%1\".").arg(file).toStdString());
+}
+
+void TFormMain::actExploreDirectoryExecute() {
+  QTreeWidget *list = IsCue() ? lvCue : lv;
+  QTreeWidgetItem *sel = list->currentItem();
+  if (!sel || !sel->isSelected()) return;
+  const QString dir = IsCue() ? QFileInfo(sel->text(6)).path() : sel->text(lvcDirectory);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+}
+
+void TFormMain::lvSelectItem() {
+  actPlay->setEnabled(lv->topLevelItemCount() > 0);
+  QTreeWidgetItem *sel = lv->currentItem();
+  if (sel && sel->isSelected()) {
+    const QString text =
+        FormatLangStr(AppStrings->Main.actExploreDirectory, sel->text(lvcDirectory));
+    actExploreDirectory->setText(text);
+    actExploreDirectory->setToolTip(text);
+    actExploreDirectory->setEnabled(true);
+  }
+  // The probe of the selected file and the file information window come with that window.
+}
+
+bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
+  // A check box toggled with the space bar: the counts follow on key release.
+  if (watched == lv && event->type() == QEvent::KeyRelease && !UpdatingControls) InitControls();
+  return QMainWindow::eventFilter(watched, event);
+}

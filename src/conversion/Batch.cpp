@@ -1,0 +1,123 @@
+#include "conversion/Batch.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "util/KW_FileSystem.h"
+#include "util/KW_Strings.h"
+
+QString MakeUniqueFileName(const QString &name, const QString &separator, int digits) {
+  if (!QFileInfo::exists(name)) return name;
+  // The extension is the part after the last dot of the file-name part only.
+  const int slash = name.lastIndexOf(QLatin1Char('/'));
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  const bool hasExt = dot > slash + 1;
+  const QString base = hasExt ? name.left(dot) : name;
+  const QString ext = hasExt ? name.mid(dot) : QString();
+  for (int i = 1; i <= 100000; ++i) {
+    const QString candidate =
+        base + separator + PadLeft(QString::number(i), digits, QLatin1Char('0')) + ext;
+    if (!QFileInfo::exists(candidate)) return candidate;
+  }
+  return {};
+}
+
+namespace {
+
+QString ChangeExt(const QString &path, const QString &ext) {
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  const int dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot > slash + 1) return path.left(dot) + ext;
+  return path + ext;
+}
+
+QString JoinPath(const QString &dir, const QString &name) {
+  const QString d = NormalizeDir(dir);
+  if (d.endsWith(QLatin1Char('/'))) return d + name;
+  return d + QLatin1Char('/') + name;
+}
+
+}  // namespace
+
+TOutputPlan PlanOutputFile(const TOutputNaming &naming, const QString &input,
+                           const QString &inputDir, const QString &ext) {
+  TOutputPlan plan;
+  const QFileInfo in(input);
+  const QString inFolder = in.path();
+  if (naming.bAutoConvert && !naming.OutFile.isEmpty()) {
+    plan.Case = TOutputNameCase::OutFile;
+    plan.CueFolder = inFolder;
+    if (naming.OutFile.contains(QLatin1Char('/')))
+      plan.FileName = naming.OutFile;
+    else if (!naming.OutDir.isEmpty())
+      plan.FileName = JoinPath(naming.OutDir, naming.OutFile);
+    else
+      plan.FileName = JoinPath(inputDir, naming.OutFile);
+    return plan;
+  }
+  if (naming.bAutoConvert && !naming.OutDir.isEmpty()) {
+    plan.Case = TOutputNameCase::OutDir;
+    plan.FolderToCreate = naming.OutDir;
+    plan.CueFolder = naming.OutDir;
+    plan.FileName = ChangeExt(JoinPath(naming.OutDir, in.fileName()), ext);
+    return plan;
+  }
+  plan.Case = TOutputNameCase::Settings;
+  if (naming.bOutDirIsInDir) {
+    plan.CueFolder = inFolder;
+    plan.FileName = ChangeExt(input, ext);
+  } else {
+    plan.FolderToCreate = naming.edOutDir;
+    plan.CueFolder = naming.edOutDir;
+    plan.FileName = ChangeExt(JoinPath(naming.edOutDir, in.fileName()), ext);
+  }
+  return plan;
+}
+
+TOverwriteParams EffectiveOverwritePolicy(const TRunParams &run, int cbOutputExistsIndex) {
+  if (run.bOverwriteParams) return run.Overwrite;
+  switch (cbOutputExistsIndex) {
+    case 1:
+      return TOverwriteParams::opOverwrite;
+    case 2:
+      return TOverwriteParams::opSkip;
+    default:
+      return TOverwriteParams::opRename;
+  }
+}
+
+bool IsSameFile(const QString &a, const QString &b) {
+  if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+      QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
+    return true;
+  const QString ca = QFileInfo(a).canonicalFilePath();
+  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverwriteParams policy) {
+  if (!QFileInfo::exists(output)) return TOutputExists::NotExisting;
+  switch (policy) {
+    case TOverwriteParams::opSkip:
+      return TOutputExists::Skipped;
+    case TOverwriteParams::opOverwrite:
+      if (IsSameFile(output, input)) output = MakeUniqueFileName(output, QStringLiteral("_"), 3);
+      return TOutputExists::Overwritten;
+    case TOverwriteParams::opRename:
+    default:
+      output = MakeUniqueFileName(output, QStringLiteral("_"), 3);
+      return TOutputExists::Renamed;
+  }
+}
+
+qint64 ListEntrySeconds(qint64 durationMs, qint64 startOffsetMs, qint64 endOffsetMs,
+                        qint64 probedSeconds) {
+  if (startOffsetMs > 0 && endOffsetMs < 0) return probedSeconds - startOffsetMs / 1000;
+  return durationMs / 1000;
+}
+
+bool ForceDirectories(const QString &folder) {
+  if (folder.isEmpty()) return false;
+  if (DirExists(folder)) return true;
+  QDir().mkpath(folder);
+  return DirExists(folder);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include "app/PROCS.h"
+
+// The decisions of the batch conversion that need no window: output names, the overwrite
+// policy and the length of the part being converted. The driver (TFormMain::actConvertExecute)
+// applies them row by row.
+
+// `name` itself when no such file exists; else the first free base + separator + counter +
+// extension (counter 1 .. 100000, zero-padded to `digits`): a.mp3 -> a_001.mp3. Empty when
+// every name is taken.
+QString MakeUniqueFileName(const QString &name, const QString &separator, int digits);
+
+// Where the output of one row goes.
+struct TOutputNaming {
+  bool bAutoConvert = false;   // command-line run: OutFile / OutDir apply
+  QString OutFile;             // -OUTFILE= (auto-convert only)
+  QString OutDir;              // -OUTDIR= (auto-convert only)
+  bool bOutDirIsInDir = true;  // settings panel: output folder = input folder
+  QString edOutDir;            // settings panel: the chosen output folder
+};
+
+enum class TOutputNameCase {
+  OutFile,   // a: the command line's output file name
+  OutDir,    // b: the command line's output folder
+  Settings,  // c: the settings panel's choice
+};
+
+struct TOutputPlan {
+  TOutputNameCase Case = TOutputNameCase::Settings;
+  // Folder that must exist before the row runs (created with its parents); empty when the
+  // output goes beside the input or into the folder of an explicit OutFile.
+  QString FolderToCreate;
+  // Folder a CUE track's output name is built in.
+  QString CueFolder;
+  // Output file of a file-list row.
+  QString FileName;
+};
+
+// The output of a file-list row or CUE row. `input` is the row's input file, `inputDir`
+// its Directory column (file list), `ext` ".mp3" or ".wav". In case a the extension of
+// OutFile is kept; in cases b and c the output takes `ext`.
+TOutputPlan PlanOutputFile(const TOutputNaming &naming, const QString &input,
+                           const QString &inputDir, const QString &ext);
+
+// What happened to an output name because of the overwrite policy.
+enum class TOutputExists { NotExisting, Skipped, Overwritten, Renamed };
+
+// The policy in force: the command line's when it gave one, else the settings box index
+// (0 rename, 1 overwrite, 2 skip, anything else rename).
+TOverwriteParams EffectiveOverwritePolicy(const TRunParams &run, int cbOutputExistsIndex);
+
+// Applies the policy to `output` (which may be changed). The input is never overwritten:
+// with "overwrite" an output that is the input file itself gets a numbered name. An empty
+// `output` afterwards means no free name was found; the row is then skipped.
+TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverwriteParams policy);
+
+// The same file on disk (same path, or both resolve to the same canonical path).
+bool IsSameFile(const QString &a, const QString &b);
+
+// Whole seconds of the part of a file-list row that is converted (for the progress
+// percentage): durationMs div 1000, but a start without an end converts from the start to
+// the end of the probed file.
+qint64 ListEntrySeconds(qint64 durationMs, qint64 startOffsetMs, qint64 endOffsetMs,
+                        qint64 probedSeconds);
+
+// Creates `folder` with its missing parents; true when it exists afterwards.
+bool ForceDirectories(const QString &folder);
