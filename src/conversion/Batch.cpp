@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
@@ -120,4 +121,41 @@ bool ForceDirectories(const QString &folder) {
   if (DirExists(folder)) return true;
   QDir().mkpath(folder);
   return DirExists(folder);
+}
+
+QString BatFileName;
+
+QString ShellQuote(const QString &text) {
+  QString t = text;
+  t.replace(QLatin1String("'"), QLatin1String("'\\''"));
+  return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QStringList ScriptHeaderLines(const QString &ffmpegPath) {
+  return {QStringLiteral("#!/bin/sh"), QStringLiteral("ffmpeg=") + ShellQuote(ffmpegPath)};
+}
+
+QString ScriptRowCommentLine(int counter) {
+  return QStringLiteral("# //////// file ") + QString::number(counter) + QLatin1Char(' ') +
+         QString(93, QLatin1Char('/'));
+}
+
+QString ScriptCommandLine(const QStringList &args) {
+  QString line = QStringLiteral("\"$ffmpeg\"");
+  for (const QString &a : args) line += QLatin1Char(' ') + ShellQuote(a);
+  return line;
+}
+
+QStringList ScriptFooterLines() {
+  return {QString(), QStringLiteral("printf 'Press Enter to continue . . . '; read -r _")};
+}
+
+bool WriteScriptFile(const QString &path, const QStringList &lines) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  for (const QString &line : lines) f.write(line.toUtf8() + '\n');
+  if (!f.commit()) return false;
+  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                  QFileDevice::ExeOther);
+  return true;
 }

@@ -69,3 +69,17 @@ qint64 ListEntrySeconds(qint64 durationMs, qint64 startOffsetMs, qint64 endOffse
 
 // Creates `folder` with its missing parents; true when it exists afterwards.
 bool ForceDirectories(const QString &folder);
+
+// Where the batch script goes in script mode (bSaveBatOnly).
+extern QString BatFileName;
+
+// The batch script as a POSIX shell script: header, one block per converted row, footer.
+// `'text'` with every single quote written as '\''.
+QString ShellQuote(const QString &text);
+QStringList ScriptHeaderLines(const QString &ffmpegPath);
+// "# //////// file N " and 93 slashes, then "$ffmpeg" with every argument quoted.
+QString ScriptRowCommentLine(int counter);
+QString ScriptCommandLine(const QStringList &args);
+QStringList ScriptFooterLines();
+// Writes the script (UTF-8, LF line ends) and sets its run bits. False when it cannot be written.
+bool WriteScriptFile(const QString &path, const QStringList &lines);

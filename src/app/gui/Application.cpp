@@ -1,9 +1,11 @@
 #include "app/gui/Application.h"
 
 #include <QIcon>
+#include <cstdio>
 #include <exception>
 
 #include "app/PROCS.h"
+#include "conversion/RunState.h"
 #include "app/gui/About.h"
 #include "app/gui/Dialogs.h"
 #include "app/gui/Main.h"
@@ -75,7 +77,24 @@ int RunVelmora(const QStringList &args, bool headless) {
     ShowUnhandledError(QString::fromUtf8(e.what()));
     return 1;
   }
-  if (AppParams.RunParams.bAutoConvert) FormMain->actConvertExecute();
+  if (AppParams.RunParams.bAutoConvert) {
+    try {
+      FormMain->actConvertExecute();
+    } catch (const std::exception &e) {
+      ShowUnhandledError(QString::fromUtf8(e.what()));
+      FormMain->LastRunExitStatus = 1;
+    }
+    // Nobody can look at the error window here: its text goes to standard error.
+    if (headless && ErrorCount > 0 && AppParams.RunParams.Silent != 2 && FormErrors)
+      for (const QString &line : FormErrors->LogLines())
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    if (FormMain->bProgramEndRequested) {
+      // 0 when every row went through, 1 when a row failed or the run was aborted.
+      const int status = FormMain->LastRunExitStatus == 0 ? 0 : 1;
+      DestroyForms();
+      return status;
+    }
+  }
   if (headless) {
     // Nobody can see or close a window here: a run that would leave the program open
     // ends instead of waiting forever.

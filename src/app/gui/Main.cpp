@@ -35,6 +35,7 @@
 
 #include "app/PROCS.h"
 #include "app/gui/About.h"
+#include "app/gui/Application.h"
 #include "app/gui/CategoryPanel.h"
 #include "app/gui/Dialogs.h"
 #include "conversion/RunState.h"
@@ -245,7 +246,15 @@ void TFormMain::CreateActions() {
   make(actShowHideMainWindow, "actShowHideMainWindow", {});
   make(actLoadSelectedProfile, "actLoadSelectedProfile", {});
 
-  connect(actConvert, &QAction::triggered, this, [this] { actConvertExecute(); });
+  connect(actConvert, &QAction::triggered, this, [this] {
+    // A child that cannot be started ends the run; the clean-up has run when this arrives.
+    try {
+      actConvertExecute();
+    } catch (const std::exception &e) {
+      LastRunExitStatus = 1;
+      ShowUnhandledError(QString::fromUtf8(e.what()));
+    }
+  });
   connect(actAddFiles, &QAction::triggered, this, [this] { actAddFilesExecute(); });
   connect(actAddFolder, &QAction::triggered, this, [this] { actAddFolderExecute(); });
   connect(actMinimizeToTray, &QAction::triggered, this, [this] { actMinimizeToTrayExecute(); });
@@ -736,70 +745,65 @@ void TFormMain::closeEvent(QCloseEvent *event) {
 
 void TFormMain::PrepareControls() {
   TUpdatingGuard guard;
-  cbOutputFormat->clear();
-  cbOutputFormat->addItems({QStringLiteral("MP3"), QStringLiteral("WAV")});
-  cbOutputFormat->setCurrentIndex(0);
-  cbBitrateMode->clear();
-  cbBitrateMode->addItems(
-      {QStringLiteral("CBR"), QStringLiteral("ABR"), QStringLiteral("VBR - LAME preset")});
-  cbBitrateMode->setCurrentIndex(0);
-  cbPresets->clear();
-  cbPresets->addItems(
-      {QStringLiteral("320 kbit/s CBR - Insane"), QStringLiteral("-V 0 : 220-260 kbit/s - Extreme"),
-       QStringLiteral("-V 1 : 190-250 kbit/s"), QStringLiteral("-V 2 : 170-210 kbit/s - Standard"),
-       QStringLiteral("-V 3 : 150-195 kbit/s"), QStringLiteral("-V 4 : 140-185 kbit/s - Medium"),
-       QStringLiteral("-V 5 : 120-150 kbit/s"), QStringLiteral("-V 6 : 100-130 kbit/s"),
-       QStringLiteral("-V 7 :  80-120 kbit/s"), QStringLiteral("-V 8 :  70-105 kbit/s"),
-       QStringLiteral("-V 9 :  45-85 kbit/s")});
-  cbPresets->setCurrentIndex(3);
-  cbAudioBitrate->clear();
-  cbAudioBitrate->addItem(AppStrings->Main.Auto);
-  for (const char *b : {"8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128",
-                        "160", "192", "224", "256", "320"})
-    cbAudioBitrate->addItem(QLatin1String(b));
-  cbAudioSampling->clear();
-  cbAudioSampling->addItem(AppStrings->Main.Auto);
-  for (const char *s :
-       {"8000", "11025", "12000", "16000", "22050", "24000", "32000", "44100", "48000"})
-    cbAudioSampling->addItem(QLatin1String(s));
-  cbAudioSampling->setCurrentIndex(0);
-  cbAudioChannels->clear();
-  cbAudioChannels->addItems(
-      {AppStrings->Main.Auto, QStringLiteral("1 - Mono"), QStringLiteral("2 - Stereo")});
-  cbAudioChannels->setCurrentIndex(0);
-  tbAudioVolume->setValue(100);
-  for (QCheckBox *ch : {chTimeStart, chTimeEnd}) ch->setChecked(false);
-  for (QSpinBox *sb : {udTimeStartH, udTimeStartM, udTimeStartS, udTimeStartMs, udTimeEndH,
-                       udTimeEndM, udTimeEndS, udTimeEndMs})
-    sb->setValue(0);
-  cbOutputExists->clear();
-  cbOutputExists->addItems({AppStrings->Main.cbOutputExists_Rename,
-                            AppStrings->Main.cbOutputExists_Overwrite,
-                            AppStrings->Main.cbOutputExists_Skip});
-  cbOutputExists->setCurrentIndex(0);
-  cbAfterConversion->clear();
-  cbAfterConversion->addItems({AppStrings->Main.cbAfterConversion_DoNothing,
-                               AppStrings->Main.cbAfterConversion_CloseApplication,
-                               AppStrings->Main.cbAfterConversion_CloseWindows});
-  cbAfterConversion->setCurrentIndex(0);
-  edOutDir->setText(GetDesktopDir());
+  const TEncoderOptionLists lists = EncoderOptionLists(AppStrings->Main.Auto);
+  auto fill = [](QComboBox *cb, const QStringList &items) {
+    cb->clear();
+    cb->addItems(items);
+  };
+  fill(cbOutputFormat, lists.OutputFormat);
+  fill(cbBitrateMode, lists.BitrateMode);
+  fill(cbPresets, lists.Presets);
+  fill(cbAudioBitrate, lists.AudioBitrate);
+  fill(cbAudioSampling, lists.AudioSampling);
+  fill(cbAudioChannels, lists.AudioChannels);
+  fill(cbOutputExists, lists.OutputExists);
+  fill(cbAfterConversion, lists.AfterConversion);
+  tbAudioVolume->setRange(enc::VolumeMin, enc::VolumeMax);
+  tbAudioVolume->setSingleStep(enc::VolumeStep);
+  tbAudioVolume->setTickInterval(enc::VolumeTicks);
+  udTimeStartH->setMaximum(enc::HoursMax);
+  udTimeEndH->setMaximum(enc::HoursMax);
+  udTimeStartM->setMaximum(enc::MinutesMax);
+  udTimeEndM->setMaximum(enc::MinutesMax);
+  udTimeStartS->setMaximum(enc::SecondsMax);
+  udTimeEndS->setMaximum(enc::SecondsMax);
+  udTimeStartMs->setMaximum(enc::MillisecondsMax);
+  udTimeEndMs->setMaximum(enc::MillisecondsMax);
+  ApplyEncoderControls(PreparedEncoderControls(AppStrings->Main.Auto));
+}
+
+void TFormMain::ApplyEncoderControls(const TEncoderControls &c) {
+  TUpdatingGuard guard;
+  auto pickText = [](QComboBox *cb, const QString &text) {
+    const int i = cb->findText(text);
+    if (i >= 0) cb->setCurrentIndex(i);
+  };
+  cbOutputFormat->setCurrentIndex(c.OutputFormat);
+  cbBitrateMode->setCurrentIndex(c.BitrateMode);
+  cbPresets->setCurrentIndex(c.Preset);
+  pickText(cbAudioBitrate, c.AudioBitrate);
+  pickText(cbAudioSampling, c.AudioSampling);
+  pickText(cbAudioChannels, c.AudioChannels);
+  tbAudioVolume->setValue(c.AudioVolume);
+  tbAudioVolumeChange();
+  chTimeStart->setChecked(c.TimeStart);
+  udTimeStartH->setValue(c.TimeStartH);
+  udTimeStartM->setValue(c.TimeStartM);
+  udTimeStartS->setValue(c.TimeStartS);
+  udTimeStartMs->setValue(c.TimeStartMs);
+  chTimeEnd->setChecked(c.TimeEnd);
+  udTimeEndH->setValue(c.TimeEndH);
+  udTimeEndM->setValue(c.TimeEndM);
+  udTimeEndS->setValue(c.TimeEndS);
+  udTimeEndMs->setValue(c.TimeEndMs);
+  cbOutputExists->setCurrentIndex(c.OutputExists);
+  cbAfterConversion->setCurrentIndex(c.AfterConversion);
+  edOutDir->setText(c.OutDir);
 }
 
 void TFormMain::SetDefaultParams() {
   TUpdatingGuard guard;
-  cbOutputFormat->setCurrentIndex(0);
-  cbBitrateMode->setCurrentIndex(2);
-  cbPresets->setCurrentIndex(3);
-  cbAudioBitrate->setCurrentIndex(0);
-  cbAudioSampling->setCurrentIndex(0);
-  cbAudioChannels->setCurrentIndex(0);
-  tbAudioVolume->setValue(100);
-  chTimeStart->setChecked(false);
-  chTimeEnd->setChecked(false);
-  for (QSpinBox *sb : {udTimeStartH, udTimeStartM, udTimeStartS, udTimeStartMs, udTimeEndH,
-                       udTimeEndM, udTimeEndS, udTimeEndMs})
-    sb->setValue(0);
-  cbAfterConversion->setCurrentIndex(0);
+  ApplyEncoderControls(DefaultEncoderControls(GetEncoderControls(), AppStrings->Main.Auto));
 }
 
 void TFormMain::actSetDefaultEncoderSettingsExecute() {
@@ -809,7 +813,7 @@ void TFormMain::actSetDefaultEncoderSettingsExecute() {
 }
 
 void TFormMain::tbAudioVolumeChange() {
-  lblAudioVolume->setText(QString::number(tbAudioVolume->value()) + QStringLiteral(" %"));
+  lblAudioVolume->setText(AudioVolumeLabel(tbAudioVolume->value()));
   lblAudioVolume->repaint();
   RepaintCpg();
 }

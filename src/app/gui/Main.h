@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include "conversion/EncodingParams.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -98,6 +100,24 @@ class TFormMain : public QMainWindow {
 
   // The batch conversion.
   void actConvertExecute();
+  // The encoder controls as a plain snapshot, and the command line built from them into `ep`
+  // (the caller sets ep.li, ep.fIn and ep.fOut first).
+  TEncoderControls GetEncoderControls() const;
+  // Sets the encoder controls from a snapshot (texts not in a list leave that box as it is).
+  void ApplyEncoderControls(const TEncoderControls &c);
+  void GetEncodingParams(TEncodingParams &ep, bool ShowErrors);
+  // "mp3" or "wav" by the output format box; with a leading dot when bIncludeDot.
+  QString GetExt(bool bIncludeDot) const;
+  // Writes the ID3v2 tag of a converted file-list entry from the source's APEv2 tag.
+  bool AddTag(const QString &ApeFile, const QString &Mp3File, QTreeWidgetItem *li);
+  // The output name of a CUE track in `folder` (comes with the CUE page).
+  QString GetCueOutFileName(QTreeWidgetItem *li, const QString &ext, const QString &folder);
+  // Result of the last batch: -1 none yet; 0 every row converted, skipped or renamed; 1 a
+  // row failed, the run was aborted or ended on an error.
+  int LastRunExitStatus = -1;
+  // A run asked the program to end (auto-close, "Close application", output folder missing
+  // in a command-line run).
+  bool bProgramEndRequested = false;
 
   // Start-up and timers.
   QSystemTrayIcon *ti = nullptr;
@@ -247,6 +267,10 @@ class TFormMain : public QMainWindow {
   void CreatePages();
   void CreateSettingsPanels();
   void CreateTray();
+  // The rows of a batch; false when the run ended early (no ffmpeg, nothing checked, an
+  // output folder that cannot be made, an invalid encoder setting). `abortSeen`: an abort
+  // flag was set during the run; `closeProgram`: the main window must close afterwards.
+  bool RunBatch(bool &abortSeen, bool &closeProgram);
   QStringList fArgs;
   bool fFillingList = false;  // rows are being added or changed in bulk
 };

@@ -1,5 +1,358 @@
-// The batch conversion of the main window.
+// The batch conversion of the main window: every checked row of the active list, one
+// ffmpeg run per output file.
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "app/PROCS.h"
+#include "app/gui/Dialogs.h"
 #include "app/gui/Main.h"
+#include "conversion/Batch.h"
+#include "conversion/RunState.h"
+#include "cue/CueUtils.h"
+#include "media/FFmpegProbe.h"
+#include "process/ConRun.h"
+#include "process/ErrorLog.h"
+#include "process/gui/Errors.h"
+#include "process/gui/Progress.h"
+#include "tags/TagTransfer.h"
+#include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
+#include "util/KW_FileSystem.h"
+#include "util/KW_Strings.h"
+#include "util/TextFiles.h"
 
-void TFormMain::actConvertExecute() {}
+namespace {
+
+// Runs a function when the scope ends, also when an exception leaves it.
+template <typename F>
+class TFinally {
+ public:
+  explicit TFinally(F f) : fF(std::move(f)) {}
+  ~TFinally() { fF(); }
+  TFinally(const TFinally &) = delete;
+  TFinally &operator=(const TFinally &) = delete;
+
+ private:
+  F fF;
+};
+
+QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// The CUE track list's columns: 0 title, 1 performer, 2 start, 3 end, 4 duration, 5 audio
+// file; the track number is the row caption, shown in front of them.
+constexpr int kCueSubItemOffset = 1;
+QString CueSubItem(const QTreeWidgetItem *row, int subItem) { return row->text(subItem + kCueSubItemOffset); }
+
+}  // namespace
+
+TEncoderControls TFormMain::GetEncoderControls() const {
+  TEncoderControls c;
+  c.OutputFormat = cbOutputFormat->currentIndex();
+  c.BitrateMode = cbBitrateMode->currentIndex();
+  c.Preset = cbPresets->currentIndex();
+  c.AudioBitrate = cbAudioBitrate->currentText();
+  c.AudioSampling = cbAudioSampling->currentText();
+  c.AudioChannels = cbAudioChannels->currentText();
+  c.AudioVolume = tbAudioVolume->value();
+  c.TimeStart = chTimeStart->isChecked();
+  c.TimeStartH = udTimeStartH->value();
+  c.TimeStartM = udTimeStartM->value();
+  c.TimeStartS = udTimeStartS->value();
+  c.TimeStartMs = udTimeStartMs->value();
+  c.TimeEnd = chTimeEnd->isChecked();
+  c.TimeEndH = udTimeEndH->value();
+  c.TimeEndM = udTimeEndM->value();
+  c.TimeEndS = udTimeEndS->value();
+  c.TimeEndMs = udTimeEndMs->value();
+  c.OutputExists = cbOutputExists->currentIndex();
+  c.AfterConversion = cbAfterConversion->currentIndex();
+  c.OutDir = edOutDir->text();
+  c.IsCue = IsCue();
+  return c;
+}
+
+void TFormMain::GetEncodingParams(TEncodingParams &ep, bool ShowErrors) {
+  TEncoderControls c = GetEncoderControls();
+  if (ep.li) {
+    const auto *row = static_cast<const QTreeWidgetItem *>(ep.li);
+    c.CueRowCaption = row->text(0);
+    for (int i = kCueSubItemOffset; i < row->columnCount(); ++i) c.CueSubItems.append(row->text(i));
+  }
+  QStringList errors;
+  ::GetEncodingParams(c, ep, ShowErrors ? &errors : nullptr);
+  for (const QString &e : errors) ShowWarning(this, e);
+}
+
+QString TFormMain::GetExt(bool bIncludeDot) const { return ::GetExt(GetEncoderControls(), bIncludeDot); }
+
+bool TFormMain::AddTag(const QString &ApeFile, const QString &Mp3File, QTreeWidgetItem *) {
+  TagFromApe(ApeFile, Mp3File, EncodingParams.ParamsAudio);
+  return true;
+}
+
+QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext, const QString &folder) {
+  // Until the CUE page brings its file-name masks: "NN - Title.ext".
+  const QString name = PadLeft(li->text(0), 2, QLatin1Char('0')) + QStringLiteral(" - ") +
+                       FixFileName(CueSubItem(li, 0), QStringLiteral("_"));
+  return NormalizeDir(folder) + QLatin1Char('/') + name + ext;
+}
+
+void TFormMain::actConvertExecute() {
+  if (bConverting) return;
+  bool abortSeen = false;
+  bool closeProgram = false;
+  LastRunExitStatus = 1;  // until the run gets through
+  const bool reachedEnd = RunBatch(abortSeen, closeProgram);
+  if (closeProgram) {
+    bProgramEndRequested = true;
+    close();
+    return;
+  }
+  if (!reachedEnd) return;
+
+  const TRunParams &run = AppParams.RunParams;
+  const QString errorsCaption =
+      AppStrings->Main.Errors + QStringLiteral(" (") + QString::number(ErrorCount) + QLatin1Char(')');
+  if (run.bAutoClose) {
+    if (ErrorCount > 0 && run.Silent != 2) {
+      FormErrors->setWindowTitle(errorsCaption);
+      if (!bAbortForced) Dialogs().ExecModal(FormErrors);
+    }
+    hide();
+    FormProgress->hide();
+    bProgramEndRequested = true;
+    close();
+    return;
+  }
+  if (ErrorCount > 0) {
+    if (!bAbortForced) FormErrors->show();
+    FormErrors->setWindowTitle(errorsCaption);
+  }
+  if (!bSaveBatOnly && !abortSeen && ErrorCount == 0) {
+    const int choice = cbAfterConversion->currentIndex();
+    if (choice == enc::acCloseApp) {
+      bProgramEndRequested = true;
+      close();
+    } else if (choice == enc::acShutdown) {
+      ShutdownWindows();
+      bProgramEndRequested = true;
+      close();
+    }
+  }
+  bAbortForced = false;
+}
+
+bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
+  const TMainModuleStrings &M = AppStrings->Main;
+  const TRunParams &run = AppParams.RunParams;
+
+  bAbortForced = false;
+  bAbortRequested = false;
+  bConverting = true;
+  QStringList script;
+  QStringList playlist;
+
+  // Clean-up: runs on every way out of the run, the early ones and errors included.
+  TFinally cleanUp([&] {
+    FilterConsoleOutput();
+    script.clear();
+    playlist.clear();
+    bConverting = false;
+    EnableAll();
+    QApplication::setApplicationName(QStringLiteral("Velmora 1.0"));
+    setWindowTitle(QStringLiteral("Velmora 1.0"));
+    if (FormProgress) {
+      FormProgress->actAbort->setText(AppStrings->Main.Close);
+      FormProgress->setWindowTitle(AppStrings->Progress.Caption);
+      if (FormProgress->chCloseAfterConversion->isChecked()) FormProgress->hide();
+    }
+    bAbortRequested = false;
+    cpg->scrollToTop();
+  });
+
+  FormErrors->ClearErrors();
+  ClosePreview();
+  EncodingParams.StartOffsetMs = 0;
+
+  const bool cue = IsCue();
+  QTreeWidget *list = cue ? lvCue : lv;
+  FormErrors->setWindowTitle(AppStrings->Errors.Caption);
+  // The status texts are taken once, at the start.
+  const QString sError = M.Error;
+  const QString sAborted = M.Aborted;
+  const QString sClose = M.Close;
+
+  EncodingParams.li = nullptr;
+  GetEncodingParams(EncodingParams, false);
+  DisableAll();
+
+  if (EncodingParams.ffmpeg.isEmpty() || !QFileInfo(EncodingParams.ffmpeg).isFile()) {
+    ShowFFmpegNotFound(this);
+    return false;
+  }
+  script = ScriptHeaderLines(EncodingParams.ffmpeg);
+
+  FormProgress->pbFile->setValue(0);
+  FormProgress->actAbort->setText(M.Abort);
+
+  FilesToConvert = GetCheckedCount(!cue);
+  int counter = 0;
+  if (FilesToConvert == 0) return false;
+
+  if (!bSaveBatOnly && !(run.bAutoConvert && run.Silent >= 1)) {
+    FormProgress->show();
+    FormProgress->raise();
+  }
+
+  TOutputNaming naming;
+  naming.bAutoConvert = run.bAutoConvert;
+  naming.OutFile = run.OutFile;
+  naming.OutDir = run.OutDir;
+  naming.bOutDirIsInDir = rbOutDirIsInDir->isChecked();
+  naming.edOutDir = edOutDir->text();
+  const TOverwriteParams policy = EffectiveOverwritePolicy(run, cbOutputExists->currentIndex());
+  const bool mp3 = cbOutputFormat->currentIndex() == enc::ofMP3;
+
+  for (int rowIndex = 0; rowIndex < list->topLevelItemCount(); ++rowIndex) {
+    QTreeWidgetItem *row = list->topLevelItem(rowIndex);
+    if (row->checkState(0) != Qt::Checked) continue;
+    QApplication::processEvents();
+    ++counter;
+    CurrentFileNo = counter;
+
+    const QString input = cue ? CueSubItem(row, 5) : LvItemPath(row);
+    auto setStatus = [&](const QString &status, const QColor &color = QColor()) {
+      if (cue || bSaveBatOnly) return;
+      row->setText(lvcStatus, status);
+      row->setForeground(lvcStatus, color.isValid() ? QBrush(color) : QBrush());
+    };
+
+    ClearVideoFileInfo(CurrentFileInfo);
+    ProbeMediaFile(input, EncodingParams.ffmpeg, CurrentFileInfo);
+    FormProgress->lblInputFile->setText(input);
+    FormProgress->lblStatus->setStyleSheet(QString());
+
+    const QString ext = GetExt(true);
+    const TOutputPlan plan = PlanOutputFile(naming, input, row->text(lvcDirectory), ext);
+    QString output;
+    if (!plan.FolderToCreate.isEmpty() && !ForceDirectories(plan.FolderToCreate)) {
+      const QString msg = FormatLangStr(M.CantCreateDirectory, plan.FolderToCreate);
+      if (plan.Case == TOutputNameCase::OutDir) {
+        if (run.Silent < 2) {
+          ShowWarning(this, msg);
+          closeProgram = true;
+          return false;
+        }
+      } else {
+        ShowWarning(this, msg);
+        return false;
+      }
+    }
+    if (cue)
+      output = GetCueOutFileName(row, ext, plan.CueFolder);
+    else
+      output = plan.FileName;
+
+    setStatus(M.Converting);
+    QString status = M.Done;
+    const TOutputExists exists = ApplyOverwritePolicy(output, input, policy);
+    if (exists == TOutputExists::Skipped || output.isEmpty()) {
+      status = M.Skipped;
+      setStatus(status);
+      FormProgress->lblStatus->setText(status);
+      FormProgress->lblOutputFile->setText(output);
+      continue;
+    }
+    if (exists == TOutputExists::Overwritten) status = M.OK_Overwritten;
+    if (exists == TOutputExists::Renamed) status = M.OK_Renamed;
+
+    FormProgress->pbFile->setValue(0);
+    FormProgress->lblOutputFile->setText(output);
+    FormProgress->SetPbColor(AppParams.ColorProgressDark);
+    FormProgress->lblStatus->setText(M.PleaseWait);
+    QApplication::processEvents();
+
+    EncodingParams.fIn = input;
+    EncodingParams.fOut = output;
+    EncodingParams.li = cue ? row : nullptr;
+    GetEncodingParams(EncodingParams, false);
+
+    if (cue) {
+      const double secs = StrToFloatAnySep(TimeStrToSecStr(CueSubItem(row, 4)), -1);
+      CurrentFileSeconds = CueSubItem(row, 4).isEmpty() ? 0 : double(RoundHalfEven(secs));
+    } else {
+      CurrentFileSeconds = double(ListEntrySeconds(EncodingParams.DurationMs, EncodingParams.StartOffsetMs,
+                                                   EncodingParams.EndOffsetMs, CurrentFileInfo.Seconds));
+    }
+
+    script.append(ScriptRowCommentLine(counter));
+    // An invalid encoder setting ends the run here; the row keeps "Converting".
+    if (EncodingParams.ParamsAudio == ParamsErrorMarker()) return false;
+    script.append(ScriptCommandLine(EncodingParams.Args_OnePass));
+
+    quint32 exitCode = 0;
+    if (!bSaveBatOnly) {
+      ConsoleOutput.clear();
+      FormProgress->lblTime->clear();
+      FormProgress->lblSize->clear();
+      FormProgress->lblBitrate->clear();
+      if (!bAbortForced && !bAbortRequested)
+        exitCode = RunConsole(EncodingParams.ffmpeg, EncodingParams.Args_OnePass, &ConsoleOutput);
+      if (exitCode != 0) {
+        status = sError + QStringLiteral(" (") + QString::number(exitCode) + QLatin1Char(')');
+        ++ErrorCount;
+        FilterConsoleOutput();
+        FormErrors->AddErrorLogEntry(ErrorLogEntryText(exitCode, ConsoleOutput), ErrorCount);
+      }
+    }
+    const bool aborted = bAbortForced || bAbortRequested;
+    if (aborted) abortSeen = true;
+    if (!aborted)
+      FormProgress->pbFile->setValue(100);
+    else
+      status = sAborted;
+
+    const bool ok = !aborted && exitCode == 0;
+    const QColor color = ToQColor(ok ? AppParams.ColorOK : AppParams.ColorError);
+    FormProgress->lblStatus->setText(status);
+    FormProgress->lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    setStatus(status, color);
+
+    if (!bSaveBatOnly) {
+      qint64 size = 0;
+      try {
+        size = FileSizeOf(output);
+      } catch (const std::exception &) {
+        size = -1;
+      }
+      // An empty output, and the unfinished output of a failed or aborted run, would only
+      // look like a converted file: remove it.
+      if (size == 0 || (!ok && QFileInfo::exists(output) && !IsSameFile(output, input))) ForceDeleteFile(output);
+      if (mp3 && QFileInfo::exists(output)) {
+        if (cue)
+          playlist.append(output);  // the CUE page adds the tag and the playlist
+        else
+          AddTag(input, output, row);
+      }
+    }
+    if (bAbortForced || bAbortRequested) break;
+  }
+
+  // After the last row or the abort.
+  script.append(ScriptFooterLines());
+  if (bSaveBatOnly && !BatFileName.isEmpty()) WriteScriptFile(BatFileName, script);
+  FormProgress->actAbort->setText(sClose);
+  LastRunExitStatus = (ErrorCount > 0 || abortSeen) ? 1 : 0;
+  return true;
+}

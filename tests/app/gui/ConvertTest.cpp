@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "TestSupport.h"
+#include "app/PROCS.h"
+#include "app/gui/Application.h"
+#include "app/gui/Dialogs.h"
+#include "app/gui/Main.h"
+#include "conversion/RunState.h"
+#include "process/ConRun.h"
+#include "process/gui/Errors.h"
+#include "process/gui/Progress.h"
+
+namespace {
+
+class TQuietDialogs : public TDialogService {
+ public:
+  QStringList messages;
+  int modals = 0;
+  QMessageBox::StandardButton Message(QWidget *, const QString &text, QMessageBox::Icon,
+                                      QMessageBox::StandardButtons,
+                                      QMessageBox::StandardButton) override {
+    messages.append(text);
+    return QMessageBox::Ok;
+  }
+  QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &,
+                            bool) override {
+    return {};
+  }
+  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &,
+                       const QString &) override {
+    return {};
+  }
+  QString ExistingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
+  int ExecModal(QDialog *) override {
+    ++modals;
+    return 0;
+  }
+};
+
+// The frames of an MP3's ID3v2 tag as mutagen reads them: "v2.3" and one "ID=text" per frame,
+// in file order. Empty when mutagen is not there.
+QStringList Id3FramesByMutagen(const QString &mp3) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"),
+          {QStringLiteral("-c"),
+           QStringLiteral("import sys\n"
+                          "from mutagen.id3 import ID3\n"
+                          "t = ID3(sys.argv[1])\n"
+                          "print('v2.%d' % t.version[1])\n"
+                          "for f in t.values():\n"
+                          "    print('%s=%s' % (f.FrameID, '/'.join(str(x) for x in f.text)))\n"),
+           mp3});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Adds an APEv2 tag with mutagen; false when mutagen is not there.
+bool WriteApeTag(const QString &file, const QStringList &keyValues) {
+  QStringList args{QStringLiteral("-c"),
+                   QStringLiteral("import sys\n"
+                                  "from mutagen.apev2 import APEv2\n"
+                                  "t = APEv2()\n"
+                                  "a = sys.argv[2:]\n"
+                                  "for i in range(0, len(a), 2): t[a[i]] = a[i + 1]\n"
+                                  "t.save(sys.argv[1])\n"),
+                   file};
+  args += keyValues;
+  return QProcess::execute(QStringLiteral("/usr/bin/python3"), args) == 0;
+}
+
+}  // namespace
+
+class ConvertTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  TQuietDialogs *dialogs = nullptr;
+  TFormMain *M = nullptr;
+
+  void SetUp() override {
+    auto d = std::make_unique<TQuietDialogs>();
+    dialogs = d.get();
+    SetDialogService(std::move(d));
+    CreateForms({});
+    M = FormMain;
+    ASSERT_FALSE(GetFFmpegExe(AppParams).isEmpty());
+  }
+  void TearDown() override {
+    DestroyForms();
+    SetDialogService(MakeHeadlessDialogService());
+  }
+  QString P(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
+  // A real audio file with an APE name, made by ffmpeg (WAV inside).
+  QString Sine(const QString &name, double seconds = 1.0) {
+    EXPECT_TRUE(testsupport::MakeSine(P(name), seconds, {QStringLiteral("-f"), QStringLiteral("wav")}));
+    return P(name);
+  }
+  QString Status(int row) const { return M->lv->topLevelItem(row)->text(lvcStatus); }
+};
+
+TEST_F(ConvertTest, ConvertsRealApeFilesAndTagsTheMp3s) {
+  const QString real = testsupport::Fixture(QStringLiteral("ape/taglib_mac-399.ape"));
+  if (real.isEmpty()) GTEST_SKIP() << "real APE fixtures missing";
+  const QString tagged = P(QStringLiteral("tagged.ape"));
+  ASSERT_TRUE(QFile::copy(real, tagged));
+  QFile::setPermissions(tagged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (!WriteApeTag(tagged, {QStringLiteral("Artist"), QStringLiteral("Test Artist"), QStringLiteral("Album"),
+                            QStringLiteral("Tëst Albüm"), QStringLiteral("Title"), QStringLiteral("Track Title"),
+                            QStringLiteral("Year"), QStringLiteral("2004"), QStringLiteral("Track"),
+                            QStringLiteral("3/12")}))
+    GTEST_SKIP() << "mutagen missing";
+  const QByteArray inputBytes = testsupport::ReadFile(tagged);
+  M->AddToList(tagged);
+  M->AddToList(Sine(QStringLiteral("second.ape")));
+
+  M->actConvert->trigger();
+
+  EXPECT_EQ(Status(0), QStringLiteral("Done"));
+  EXPECT_EQ(Status(1), QStringLiteral("Done"));
+  EXPECT_EQ(M->LastRunExitStatus, 0);
+  EXPECT_FALSE(bConverting);
+  EXPECT_TRUE(M->actAddFiles->isEnabled());
+  EXPECT_EQ(testsupport::ReadFile(tagged), inputBytes);
+  const QStringList frames = Id3FramesByMutagen(P(QStringLiteral("tagged.mp3")));
+  ASSERT_FALSE(frames.isEmpty());
+  EXPECT_EQ(frames.value(0), QStringLiteral("v2.3"));
+  QStringList ids;
+  for (const QString &f : frames.mid(1)) ids.append(f.section(QLatin1Char('='), 0, 0));
+  EXPECT_EQ(ids, (QStringList{QStringLiteral("TPE1"), QStringLiteral("TALB"), QStringLiteral("TIT2"),
+                              QStringLiteral("TYER"), QStringLiteral("TRCK"), QStringLiteral("TENC"),
+                              QStringLiteral("TSSE")}));
+  EXPECT_TRUE(frames.contains(QStringLiteral("TALB=Tëst Albüm")));
+  EXPECT_TRUE(frames.contains(QStringLiteral("TRCK=3/12")));
+  EXPECT_TRUE(frames.contains(QStringLiteral("TSSE=-vn -sn -c:a libmp3lame -q:a 2")));
+  // A source without an APEv2 tag still gets the program's two frames.
+  const QStringList plain = Id3FramesByMutagen(P(QStringLiteral("second.mp3")));
+  ASSERT_EQ(plain.size(), 3);
+  EXPECT_TRUE(plain.at(1).startsWith(QStringLiteral("TENC=Velmora 1.0 - ")));
+}
+
+TEST_F(ConvertTest, ExistingOutputsAreRenamedOverwrittenOrSkipped) {
+  M->AddToList(Sine(QStringLiteral("a.ape")));
+  M->AddToList(Sine(QStringLiteral("b.ape")));
+  testsupport::WriteFile(P(QStringLiteral("a.mp3")), "old a");
+  M->lv->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+
+  M->cbOutputExists->setCurrentIndex(0);  // rename
+  M->actConvert->trigger();
+  EXPECT_EQ(Status(0), QStringLiteral("OK - Renamed"));
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("a.mp3"))), QByteArray("old a"));
+  EXPECT_GT(QFileInfo(P(QStringLiteral("a_001.mp3"))).size(), 1000);
+  EXPECT_EQ(Status(1), QStringLiteral("Ready"));
+
+  M->cbOutputExists->setCurrentIndex(1);  // overwrite
+  M->actConvert->trigger();
+  EXPECT_EQ(Status(0), QStringLiteral("OK - Overwritten"));
+  EXPECT_GT(QFileInfo(P(QStringLiteral("a.mp3"))).size(), 1000);
+  EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("a_002.mp3"))));
+
+  M->cbOutputExists->setCurrentIndex(2);  // skip
+  const QByteArray before = testsupport::ReadFile(P(QStringLiteral("a.mp3")));
+  M->actConvert->trigger();
+  EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("a.mp3"))), before);
+  EXPECT_EQ(M->LastRunExitStatus, 0);
+}
+
+TEST_F(ConvertTest, TheInputIsNeverOverwritten) {
+  AppParams.AcceptAllMediaFiles = true;
+  const QString wav = P(QStringLiteral("song.wav"));
+  ASSERT_TRUE(testsupport::MakeSine(wav, 1.0));
+  const QByteArray original = testsupport::ReadFile(wav);
+  M->AddToList(wav);
+  M->cbOutputFormat->setCurrentIndex(1);  // WAV, beside the input: the same name
+  M->cbOutputExists->setCurrentIndex(1);  // overwrite
+  M->actConvert->trigger();
+  EXPECT_EQ(Status(0), QStringLiteral("OK - Overwritten"));
+  EXPECT_EQ(testsupport::ReadFile(wav), original);
+  EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("song_001.wav"))));
+}
+
+TEST_F(ConvertTest, FailingRowIsLoggedAndLeavesNoOutput) {
+  testsupport::WriteFile(P(QStringLiteral("broken.ape")), QByteArray(4096, '\x5a'));
+  M->AddToList(P(QStringLiteral("broken.ape")));
+  M->AddToList(Sine(QStringLiteral("good.ape")));
+  M->rbOutDir->setChecked(true);
+  M->edOutDir->setText(P(QStringLiteral("new/out")));
+
+  M->actConvert->trigger();
+
+  EXPECT_TRUE(Status(0).startsWith(QStringLiteral("Error (")));
+  EXPECT_NE(Status(0), QStringLiteral("Error (0)"));
+  EXPECT_EQ(Status(1), QStringLiteral("Done"));
+  EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("new/out/broken.mp3"))));
+  EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("new/out/good.mp3"))));
+  EXPECT_EQ(ErrorCount, 1);
+  const QString log = FormErrors->LogLines().join(QLatin1Char('\n'));
+  EXPECT_TRUE(log.contains(QStringLiteral("Error # 1"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("ExitCode: ") + Status(0).mid(7).chopped(1))) << log.toStdString();
+  EXPECT_TRUE(FormErrors->isVisible());
+  EXPECT_EQ(FormErrors->windowTitle(), QStringLiteral("Errors (1)"));
+  EXPECT_EQ(M->LastRunExitStatus, 1);
+}
+
+TEST_F(ConvertTest, AbortDuringTheFirstOfThreeRows) {
+  for (const char *n : {"1.ape", "2.ape", "3.ape"}) M->AddToList(Sine(QLatin1String(n), 20.0));
+  M->cbAfterConversion->setCurrentIndex(1);  // close the program: must not happen after an abort
+  // The first console line of the first ffmpeg presses Abort.
+  SetConsoleLineHandler([](qint64, const QString &) {
+    if (!bAbortRequested) FormProgress->actAbortExecute();
+  });
+
+  M->actConvert->trigger();
+
+  EXPECT_EQ(Status(0), QStringLiteral("Aborted"));
+  EXPECT_EQ(Status(1), QStringLiteral("Ready"));
+  EXPECT_EQ(Status(2), QStringLiteral("Ready"));
+  EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("2.mp3"))));
+  EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("1.mp3"))));
+  EXPECT_FALSE(M->bProgramEndRequested);
+  EXPECT_EQ(M->LastRunExitStatus, 1);
+  EXPECT_FALSE(bConverting);
+  EXPECT_FALSE(bAbortRequested);
+}
+
+TEST_F(ConvertTest, NothingCheckedOrInvalidSettingEndsTheRunEarly) {
+  M->AddToList(Sine(QStringLiteral("a.ape")));
+  M->lv->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+  M->actConvertExecute();
+  EXPECT_EQ(Status(0), QStringLiteral("Ready"));
+  EXPECT_FALSE(bConverting);
+
+  M->lv->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  M->cbBitrateMode->setCurrentIndex(0);
+  // A profile can bring a text that is not in the list.
+  M->cbAudioSampling->addItem(QStringLiteral("44.1"));
+  M->cbAudioSampling->setCurrentIndex(M->cbAudioSampling->count() - 1);
+  M->actConvertExecute();
+  EXPECT_EQ(Status(0), QStringLiteral("Converting"));
+  EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("a.mp3"))));
+  EXPECT_TRUE(M->actConvert->isEnabled());
+}
+
+// The unattended command line, run as its own process without a display.
+class CommandLineTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  QString P(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
+  int Run(const QStringList &args, QString *err = nullptr) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELMORA_APP_DIR "/velmora"), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+};
+
+TEST_F(CommandLineTest, UnattendedRunConvertsAndReportsItsResult) {
+  const QString ini = QStringLiteral(VELMORA_APP_DIR "/Velmora.ini");
+  const QByteArray iniBefore = testsupport::ReadFile(ini);
+  const bool iniExisted = QFileInfo::exists(ini);
+  ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("a.ape")), 1.0, {QStringLiteral("-f"), QStringLiteral("wav")}));
+  ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("b.ape")), 1.0, {QStringLiteral("-f"), QStringLiteral("wav")}));
+  testsupport::WriteFile(P(QStringLiteral("list.lst")), (P(QStringLiteral("b.ape")) + QStringLiteral("\r\n")).toUtf8());
+  testsupport::WriteFile(P(QStringLiteral("out/b.mp3")), "keep me");
+  const QStringList common{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"), QStringLiteral("-SILENT=2"),
+                           QStringLiteral("-OVERWRITE=SKIP"), QStringLiteral("-OUTDIR=") + P(QStringLiteral("out"))};
+
+  EXPECT_EQ(Run(common + QStringList{P(QStringLiteral("a.ape")), P(QStringLiteral("list.lst"))}), 0);
+  EXPECT_GT(QFileInfo(P(QStringLiteral("out/a.mp3"))).size(), 1000);
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("out/b.mp3"))), QByteArray("keep me"));
+  EXPECT_EQ(QFileInfo::exists(ini), iniExisted);
+  EXPECT_EQ(testsupport::ReadFile(ini), iniBefore);
+
+  // A failing row: status 1, and with -SILENT the log goes to standard error.
+  testsupport::WriteFile(P(QStringLiteral("bad.ape")), QByteArray(2048, '\x11'));
+  QString err;
+  EXPECT_EQ(Run({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"), QStringLiteral("-SILENT"),
+                 QStringLiteral("-OUTDIR=") + P(QStringLiteral("out2")), P(QStringLiteral("bad.ape"))},
+                &err),
+            1);
+  EXPECT_TRUE(err.contains(QStringLiteral("ExitCode:"))) << err.toStdString();
+
+  // Runs that would leave an invisible window open end with status 2.
+  EXPECT_EQ(Run({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE")}), 2);
+  EXPECT_EQ(Run({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-SILENT=2"), P(QStringLiteral("a.ape")),
+                 QStringLiteral("-OUTDIR=") + P(QStringLiteral("out3"))}),
+            2);
+  EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("out3/a.mp3"))));
+}
