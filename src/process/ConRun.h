@@ -61,9 +61,12 @@ class EOSError : public std::runtime_error {
 QString ConsoleCommandLine(const QString &appPath, const QString &params);
 
 // Runs `appPath` with `args` (each one argument, never split) in `workDir` (empty: the
-// program's folder), collects its lines into `output` (optional) and returns its exit code.
-// 259 when the child has not ended 5 s after its output closed (it is then killed);
+// program's folder), collects its lines into `output` (optional) and returns its exit code;
 // 128 + signal number when it was killed by a signal. Throws EOSError when it cannot start.
+// QProcess reports the end of a child's output only when the child ends, so a child that
+// closes its output and lives on is waited for (the idle handler keeps the window alive and
+// a forced abort still works); the 259 "still active" code remains for a child that has
+// not ended 5 s after that.
 quint32 RunConsole(const QString &appPath, const QStringList &args, QStringList *output,
                    const QString &workDir = QString());
 
