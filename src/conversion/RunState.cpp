@@ -7,3 +7,5 @@ bool bSaveBatOnly = false;
 int FilesToConvert = 0;
 int CurrentFileNo = 0;
 double CurrentFileSeconds = 0;
+TVideoFileInfo CurrentFileInfo;
+int ErrorCount = 0;

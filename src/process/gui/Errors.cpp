@@ -1,7 +1,112 @@
 #include "process/gui/Errors.h"
 
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/PROCS.h"
+#include "app/gui/Dialogs.h"
+#include "conversion/RunState.h"
+#include "process/ErrorLog.h"
+#include "ui/AppStrings.h"
+#include "util/KW_FileSystem.h"
+#include "util/TextFiles.h"
+
 TFormErrors *FormErrors = nullptr;
 
-TFormErrors::TFormErrors(QWidget *parent) : QDialog(parent) { SetLang(); }
+TFormErrors::TFormErrors(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FormErrors"));
+  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  resize(673, 328);
+  auto *layout = new QVBoxLayout(this);
+  me = new QPlainTextEdit(this);
+  me->setReadOnly(false);
+  me->setLineWrapMode(QPlainTextEdit::NoWrap);
+  me->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  layout->addWidget(me);
+  JvPanel1 = new QWidget(this);
+  auto *buttons = new QHBoxLayout(JvPanel1);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  BitBtn2 = new QPushButton(JvPanel1);
+  BitBtn3 = new QPushButton(JvPanel1);
+  BitBtn1 = new QPushButton(JvPanel1);
+  buttons->addWidget(BitBtn2);
+  buttons->addWidget(BitBtn3);
+  buttons->addStretch();
+  buttons->addWidget(BitBtn1);
+  layout->addWidget(JvPanel1);
 
-void TFormErrors::SetLang() {}
+  actClose = new QAction(this);
+  actSaveLog = new QAction(this);
+  actClearLog = new QAction(this);
+  actEsc = new QAction(this);
+  actEsc->setShortcut(QKeySequence(Qt::Key_Escape));
+  addAction(actEsc);
+  connect(actClose, &QAction::triggered, this, [this] { actCloseExecute(); });
+  connect(actEsc, &QAction::triggered, this, [this] { actCloseExecute(); });
+  connect(actSaveLog, &QAction::triggered, this, [this] { actSaveLogExecute(); });
+  connect(actClearLog, &QAction::triggered, this, [this] { actClearLogExecute(); });
+  connect(BitBtn1, &QPushButton::clicked, actClose, &QAction::trigger);
+  connect(BitBtn2, &QPushButton::clicked, actClearLog, &QAction::trigger);
+  connect(BitBtn3, &QPushButton::clicked, actSaveLog, &QAction::trigger);
+
+  me->clear();
+  SaveLogInitialDir = ExeDir();
+  SaveLogFileName = QStringLiteral("Velmora_Errors.log");
+  SetLang();
+}
+
+void TFormErrors::SetLang() {
+  if (!AppStrings) return;
+  const TErrorsModuleStrings &s = AppStrings->Errors;
+  setWindowTitle(s.Caption);
+  const std::pair<QAction *, QPushButton *> pairs[] = {
+      {actClose, BitBtn1}, {actSaveLog, BitBtn3}, {actClearLog, BitBtn2}};
+  const QString texts[] = {s.actClose, s.actSaveLog, s.actClearLog};
+  for (int i = 0; i < 3; ++i) {
+    pairs[i].first->setText(texts[i]);
+    pairs[i].first->setToolTip(texts[i]);
+    pairs[i].second->setText(texts[i]);
+    pairs[i].second->setToolTip(texts[i]);
+  }
+  SaveLogFilter = s.dlgSaveLogFilter + QStringLiteral(" (*.log)");
+}
+
+void TFormErrors::ClearErrors() {
+  ErrorCount = 0;
+  me->clear();
+}
+
+void TFormErrors::AddErrorLogEntry(const QString &Text, int Number) {
+  for (const QString &line : ErrorLogEntryLines(Text, Number, QDateTime::currentDateTime()))
+    me->appendPlainText(line);
+}
+
+QStringList TFormErrors::LogLines() const {
+  const QString text = me->toPlainText();
+  if (text.isEmpty()) return {};
+  return text.split(QLatin1Char('\n'));
+}
+
+void TFormErrors::actClearLogExecute() { me->clear(); }
+
+void TFormErrors::actSaveLogExecute() {
+  const QString dir = QDir(SaveLogInitialDir).filePath(SaveLogFileName);
+  const QString fileName =
+      Dialogs().SaveFileName(this, QString(), dir, SaveLogFilter, QStringLiteral("log"));
+  if (fileName.isEmpty()) return;
+  // Written to a temporary name and renamed, so a failed save leaves no half file.
+  if (!WriteTextLines(fileName, LogLines()))
+    ShowWarning(
+        this, QStringLiteral("Cannot create file \"%1\".").arg(QDir::toNativeSeparators(fileName)));
+}
+
+void TFormErrors::actCloseExecute() { hide(); }
+
+void FilterConsoleOutput() { FilterConsoleOutput(ConsoleOutput); }

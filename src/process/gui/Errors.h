@@ -1,14 +1,43 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
-// The error log of the last batch.
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+// The error log of the last batch: one numbered entry per failed file, kept in the memo `me`.
 class TFormErrors : public QDialog {
   Q_OBJECT
  public:
   explicit TFormErrors(QWidget *parent = nullptr);
   // Copies the language texts into the controls.
   void SetLang();
+
+  // ErrorCount := 0 and an empty log (start of a batch).
+  void ClearErrors();
+  // Appends one entry: "Error # N" (N > 0 only), date and time, Text, 69 hyphens.
+  void AddErrorLogEntry(const QString &Text, int Number);
+  // The log's lines.
+  QStringList LogLines() const;
+
+  void actClearLogExecute();
+  void actSaveLogExecute();
+  void actCloseExecute();
+
+  QPlainTextEdit *me = nullptr;
+  QWidget *JvPanel1 = nullptr;
+  QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr;
+  QAction *actClose = nullptr, *actSaveLog = nullptr, *actClearLog = nullptr, *actEsc = nullptr;
+  // Save dialog settings (dlgSaveLog).
+  QString SaveLogInitialDir;
+  QString SaveLogFileName;
+  QString SaveLogFilter;
 };
 
 extern TFormErrors *FormErrors;
+
+// Cleans ConsoleOutput of ffmpeg's noise lines.
+void FilterConsoleOutput();

@@ -1,7 +1,192 @@
 #include "process/gui/Progress.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/gui/Main.h"
+#include "conversion/RunState.h"
+#include "platform/Platform.h"
+#include "process/ConRun.h"
+#include "process/ProgressInfo.h"
+#include "ui/AppStrings.h"
+#include "util/IniFile.h"
+
 TFormProgress *FormProgress = nullptr;
 
-TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) { SetLang(); }
+namespace {
+QColor FromTColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+}  // namespace
 
-void TFormProgress::SetLang() {}
+TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FormProgress"));
+  setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  pnMain = new QWidget(this);
+  outer->addWidget(pnMain);
+  auto *grid = new QGridLayout(pnMain);
+
+  auto pair = [&](int row, QLabel *&desc, QLabel *&value) {
+    desc = new QLabel(pnMain);
+    value = new QLabel(pnMain);
+    value->setTextFormat(Qt::PlainText);
+    value->setMinimumWidth(100);
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    grid->addWidget(desc, row, 0);
+    grid->addWidget(value, row, 1, 1, 3);
+  };
+  pair(0, lblStatusDesc, lblStatus);
+  pair(1, lblInputFileDesc, lblInputFile);
+  pair(2, lblOutputFileDesc, lblOutputFile);
+  pair(3, lblTimeDesc, lblTime);
+  pair(4, lblSizeDesc, lblSize);
+  pair(5, lblBitrateDesc, lblBitrate);
+  lblProgress = new QLabel(pnMain);
+  pbFile = new QProgressBar(pnMain);
+  pbFile->setRange(0, 100);
+  pbFile->setValue(0);
+  grid->addWidget(lblProgress, 6, 0);
+  grid->addWidget(pbFile, 6, 1, 1, 3);
+  chCloseAfterConversion = new QCheckBox(pnMain);
+  chCloseAfterConversion->setChecked(true);
+  btnAbort = new QPushButton(pnMain);
+  auto *bottom = new QHBoxLayout;
+  bottom->addWidget(chCloseAfterConversion);
+  bottom->addStretch();
+  bottom->addWidget(btnAbort);
+  grid->addLayout(bottom, 7, 0, 1, 4);
+  grid->setColumnStretch(1, 1);
+
+  actAbort = new QAction(this);
+  connect(actAbort, &QAction::triggered, this, [this] { actAbortExecute(); });
+  connect(btnAbort, &QPushButton::clicked, actAbort, &QAction::trigger);
+  tmAbort = new QTimer(this);
+  tmAbort->setInterval(1000);
+  tmAbort->setSingleShot(true);
+  connect(tmAbort, &QTimer::timeout, this, [this] { tmAbortTimer(); });
+
+  // FormCreate: fixed height, minimum width 600, empty value labels.
+  resize(600, 199);
+  setMinimumWidth(600);
+  setFixedHeight(sizeHint().height() > 199 ? sizeHint().height() : 199);
+  for (QLabel *l : {lblStatus, lblOutputFile, lblInputFile, lblTime, lblSize, lblBitrate})
+    l->clear();
+  LoadSettings();
+  SetLang();
+
+  SetConsoleLineHandler([this](qint64 pID, const QString &line) { conev(pID, line); });
+  SetConsoleIdleHandler([this] { ConsoleIdle(); });
+}
+
+TFormProgress::~TFormProgress() {
+  SetConsoleLineHandler({});
+  SetConsoleIdleHandler([] {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  });
+}
+
+void TFormProgress::SetLang() {
+  if (!AppStrings) return;
+  const TProgressModuleStrings &s = AppStrings->Progress;
+  setWindowTitle(s.Caption);
+  lblStatusDesc->setText(s.lblStatus);
+  lblInputFileDesc->setText(s.lblInputFile);
+  lblOutputFileDesc->setText(s.lblOutputFile);
+  lblProgress->setText(s.lblProgress);
+  actAbort->setText(s.btnAbort);
+  btnAbort->setText(s.btnAbort);
+  chCloseAfterConversion->setText(s.chCloseAfterConversion);
+  lblTimeDesc->setText(s.lblTime);
+  lblSizeDesc->setText(s.lblSize);
+  lblBitrateDesc->setText(s.lblBitrate);
+}
+
+void TFormProgress::LoadSettings() {
+  if (AppParams.IniName.isEmpty() || !QFileInfo::exists(AppParams.IniName)) return;
+  TIniFile ini(AppParams.IniName);
+  const QString section = QStringLiteral("PROGRESS");
+  resize(std::max(600, ini.ReadInteger(section, QStringLiteral("Width"), width())), height());
+  chCloseAfterConversion->setChecked(ini.ReadBool(section, QStringLiteral("CloseAfterConversion"),
+                                                  chCloseAfterConversion->isChecked()));
+}
+
+void TFormProgress::SetPbColor(TColor color) {
+  QPalette p = pbFile->palette();
+  p.setColor(QPalette::Highlight, FromTColor(color));
+  pbFile->setPalette(p);
+}
+
+void TFormProgress::ForcedAbortStep() {
+  if (!bAbortForced) return;
+  if (WriteToConsole(QStringLiteral("q"))) QThread::msleep(500);
+  TerminateApp(GetFFmpegExe(AppParams));
+}
+
+void TFormProgress::ConsoleIdle() {
+  QCoreApplication::processEvents();
+  ForcedAbortStep();
+}
+
+void TFormProgress::conev(qint64 pID, const QString &OutputLine) {
+  Q_UNUSED(pID);
+  Q_UNUSED(OutputLine);
+  QCoreApplication::processEvents();
+  ForcedAbortStep();
+
+  const TProgressValues v = ParseProgressLines(ConsoleOutput);
+  if (v.bStop) return;
+  const qint64 total = static_cast<qint64>(CurrentFileSeconds);
+  const int percent = ProgressPercent(v.ElapsedSeconds, total);
+  if (percent > 0) {
+    pbFile->setValue(percent);
+    lblStatus->setText(ProgressStatusText(CurrentFileNo, FilesToConvert, percent));
+    lblStatus->repaint();
+    // The main window's title is the text of the task bar.
+    if (FormMain)
+      FormMain->setWindowTitle(ProgressAppTitle(CurrentFileNo, FilesToConvert, percent));
+    setWindowTitle(ProgressCaption(CurrentFileNo, FilesToConvert, percent));
+  }
+  if (v.bTime) lblTime->setText(ProgressTimeLabel(v.Time, total));
+  if (v.bSize) lblSize->setText(v.Size);
+  if (v.bBitrate) lblBitrate->setText(v.Bitrate);
+}
+
+void TFormProgress::actAbortExecute() {
+  if (bAbortRequested) return;
+  if (bConverting) {
+    WriteToConsole(QStringLiteral("q"));
+    tmAbort->start();
+    bAbortRequested = true;
+    if (FormMain && FormMain->tmStart) FormMain->tmStart->start();
+  } else {
+    if (FormMain && FormMain->tmStart) FormMain->tmStart->start();
+    hide();
+  }
+}
+
+void TFormProgress::tmAbortTimer() {
+  bAbortForced = true;
+  tmAbort->stop();
+}
+
+void TFormProgress::closeEvent(QCloseEvent *event) {
+  if (bConverting) actAbortExecute();
+  event->ignore();
+  hide();
+}
+
+bool TerminateApp(const QString &AppPath) { return platform::KillChildProcessesByExe(AppPath) > 0; }
+
+bool ShutdownWindows() { return platform::PowerOff(); }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "media/VideoFileInfo.h"
+
+// What ffmpeg says about a file ("ffmpeg -i FILE"), parsed into a TVideoFileInfo.
+
+// "h:m:s.frac" to seconds; "." and "," are both decimal marks and blanks are ignored.
+// 0 without a ":".
+double TimeStrToSeconds(const QString &s);
+
+// Parses the console lines of "ffmpeg -i" into `vfi`: the "Duration:" line and up to 63
+// "Stream #" lines (rules for audio and video streams below each). Pure; fields it cannot
+// read keep their values.
+void ParseProbeLines(const QStringList &lines, TVideoFileInfo &vfi);
+
+// The MediaInfo step that completes and corrects a probe result (path, library, record).
+// Until a MediaInfo binding registers itself it does nothing.
+using TMediaInfoQuery = std::function<void(const QString &, const QString &, TVideoFileInfo &)>;
+void SetMediaInfoQuery(TMediaInfoQuery query);
+
+// Runs `ffmpegPath` -i `fileName` through the console runner and parses its output into `vfi`.
+// A missing file or tool gives only FileName and FileSize. Only a start failure of the runner
+// (EOSError) reaches the caller.
+void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &vfi);

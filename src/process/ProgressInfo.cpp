@@ -1,0 +1,93 @@
+#include "process/ProgressInfo.h"
+
+#include <algorithm>
+
+#include "cue/CueUtils.h"
+#include "media/FFmpegProbe.h"
+#include "ui/AppStrings.h"
+#include "util/KW_Strings.h"
+
+namespace {
+
+QString ProgressText(QString TProgressModuleStrings::*field, const char *english) {
+  if (AppStrings) return AppStrings->Progress.*field;
+  return QString::fromLatin1(english);
+}
+
+}  // namespace
+
+TProgressValues ParseProgressLines(const QStringList &lines) {
+  TProgressValues v;
+  const QLatin1String timeKey("time="), sizeKey("size="), bitrateKey("bitrate=");
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    const QString &line = lines.at(i);
+    if (line.startsWith(QLatin1String("Multiple frames in a packet from stream"),
+                        Qt::CaseInsensitive)) {
+      v.bStop = true;
+      return v;
+    }
+    const qsizetype timePos = line.indexOf(timeKey);
+    if (timePos < 0 || !line.contains(sizeKey)) continue;
+
+    const qsizetype bitratePos = line.indexOf(bitrateKey);
+    if (bitratePos >= 0) {
+      QString b = line.mid(bitratePos + bitrateKey.size()).trimmed();
+      const qsizetype k = b.indexOf(QLatin1Char('k'));
+      if (k >= 0) b.replace(k, 1, QStringLiteral(" k"));
+      v.Bitrate = b;
+      v.bBitrate = true;
+    }
+
+    const QString beforeTime = line.left(timePos);
+    const qsizetype sizePos = beforeTime.indexOf(sizeKey);
+    if (sizePos >= 0) {
+      QString s = beforeTime.mid(sizePos + sizeKey.size()).trimmed();
+      QString n = s;
+      const qsizetype kb = n.indexOf(QLatin1String("kB"));
+      if (kb >= 0) n.remove(kb, 2);
+      if (IsInt(n)) s = FormatSize(static_cast<qint64>(StrToIntDef(n, 0)) * 1024);
+      v.Size = s;
+      v.bSize = true;
+    }
+
+    const QString afterTime = line.mid(timePos + timeKey.size()).trimmed();
+    const qsizetype blank = afterTime.indexOf(QLatin1Char(' '));
+    if (blank >= 0) {
+      v.Time = afterTime.left(blank);
+      v.bTime = true;
+      v.ElapsedSeconds = RoundHalfEven(TimeStrToSeconds(v.Time));
+    }
+  }
+  return v;
+}
+
+int ProgressPercent(qint64 elapsedSeconds, qint64 totalSeconds) {
+  if (totalSeconds <= 0 || elapsedSeconds <= 0) return 0;
+  const qint64 p = RoundHalfEven(static_cast<double>(elapsedSeconds) * 100.0 /
+                                 static_cast<double>(totalSeconds));
+  return static_cast<int>(std::clamp<qint64>(p, 0, 100));
+}
+
+QString ProgressStatusText(int fileNo, int files, int percent) {
+  return ProgressText(&TProgressModuleStrings::ConvertingFile, "Converting file:") +
+         QLatin1Char(' ') + QString::number(fileNo) + QStringLiteral(" / ") +
+         QString::number(files) + QStringLiteral("  ::::  ") +
+         ProgressText(&TProgressModuleStrings::Conversion_Complete, "Complete:") +
+         QLatin1Char(' ') + QString::number(percent) + QStringLiteral(" %");
+}
+
+QString ProgressAppTitle(int fileNo, int files, int percent) {
+  return QString::number(fileNo) + QStringLiteral(" / ") + QString::number(files) +
+         QStringLiteral("  ::::  ") + QString::number(percent) + QStringLiteral("% ") +
+         QStringLiteral("Velmora 1.0");
+}
+
+QString ProgressCaption(int fileNo, int files, int percent) {
+  return ProgressText(&TProgressModuleStrings::lblProgress, "Progress:") + QLatin1Char(' ') +
+         QString::number(percent) + QStringLiteral("% (") + QString::number(fileNo) +
+         QStringLiteral(" / ") + QString::number(files) + QLatin1Char(')');
+}
+
+QString ProgressTimeLabel(const QString &timeText, qint64 totalSeconds) {
+  return timeText + QStringLiteral(" / ") + SecToTimeStr(totalSeconds);
+}

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "TestSupport.h"
+#include "app/PROCS.h"
+#include "app/gui/Dialogs.h"
+#include "conversion/RunState.h"
+#include "platform/Platform.h"
+#include "process/ConRun.h"
+#include "process/gui/Errors.h"
+#include "process/gui/Progress.h"
+#include "ui/AppStrings.h"
+#include "util/IniFile.h"
+
+namespace {
+
+class TestDialogs : public TDialogService {
+ public:
+  QString saveName;
+  QStringList messages;
+  QMessageBox::StandardButton Message(QWidget *, const QString &text, QMessageBox::Icon,
+                                      QMessageBox::StandardButtons,
+                                      QMessageBox::StandardButton) override {
+    messages << text;
+    return QMessageBox::Ok;
+  }
+  QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &,
+                            bool) override {
+    return {};
+  }
+  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &,
+                       const QString &) override {
+    return saveName;
+  }
+  QString ExistingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
+  int ExecModal(QDialog *) override { return 0; }
+};
+
+class ProgressWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!AppStrings) AppStrings = new TAppStrings;
+    AppParams = TAppParams();
+    bConverting = bAbortRequested = bAbortForced = false;
+    ConsoleOutput.clear();
+    form = new TFormProgress;
+  }
+  void TearDown() override {
+    delete form;
+    bConverting = bAbortRequested = bAbortForced = false;
+  }
+  TFormProgress *form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ProgressWindow, ProgressLineUpdatesTheDisplay) {
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Conversion"));
+  EXPECT_EQ(form->lblStatusDesc->text(), QStringLiteral("Status:"));
+  CurrentFileNo = 3;
+  FilesToConvert = 10;
+  CurrentFileSeconds = 200;
+  ConsoleOutput = {QStringLiteral("Press [q] to stop, [?] for help"),
+                   QStringLiteral("size=    1234kB time=00:01:05.43 bitrate= 154.5kbits/s")};
+  form->conev(1, QString());
+  EXPECT_EQ(form->pbFile->value(), 32);
+  EXPECT_EQ(form->lblSize->text(), QStringLiteral("1.21 MB"));
+  EXPECT_EQ(form->lblBitrate->text(), QStringLiteral("154.5 kbits/s"));
+  EXPECT_EQ(form->lblTime->text(), QStringLiteral("00:01:05.43 / 00:03:20"));
+  EXPECT_EQ(form->lblStatus->text(),
+            QStringLiteral("Converting file: 3 / 10  ::::  Complete: 32 %"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Progress: 32% (3 / 10)"));
+
+  // Unknown length: bar, status and caption stay; the time shows without a total.
+  form->pbFile->setValue(0);
+  CurrentFileSeconds = 0;
+  form->conev(1, QString());
+  EXPECT_EQ(form->pbFile->value(), 0);
+  EXPECT_EQ(form->lblTime->text(), QStringLiteral("00:01:05.43 / "));
+
+  // A "Multiple frames" line leaves the display as it is.
+  CurrentFileSeconds = 200;
+  ConsoleOutput.prepend(QStringLiteral("Multiple frames in a packet from stream 0"));
+  form->conev(1, QString());
+  EXPECT_EQ(form->pbFile->value(), 0);
+}
+
+TEST_F(ProgressWindow, AbortAsksOnceAndClosesWhenIdle) {
+  form->show();
+  form->actAbortExecute();  // no batch: the window closes
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(bAbortRequested);
+
+  bConverting = true;
+  form->actAbortExecute();
+  EXPECT_TRUE(bAbortRequested);
+  EXPECT_TRUE(form->tmAbort->isActive());
+  form->tmAbort->stop();
+  form->actAbortExecute();  // the second press does nothing
+  EXPECT_FALSE(form->tmAbort->isActive());
+  form->tmAbortTimer();
+  EXPECT_TRUE(bAbortForced);
+}
+
+// A hung ffmpeg that ignores "q" and prints nothing is still terminated once the grace period
+// has passed, so the batch can end.
+TEST_F(ProgressWindow, ForcedAbortEndsASilentHungFFmpeg) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("never.wav"));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+  AppParams.ffmpeg = testsupport::FFmpeg();
+  EXPECT_FALSE(TerminateApp(AppParams.ffmpeg));  // no such child yet
+
+  bConverting = true;
+  int lines = 0;
+  QTimer::singleShot(100, form, [this] { form->actAbortExecute(); });
+  // The form's handlers are installed; count lines on top of them.
+  SetConsoleLineHandler([&lines, this](qint64 p, const QString &l) {
+    ++lines;
+    form->conev(p, l);
+  });
+  // -nostdin: "q" is ignored; the FIFO never opens, so nothing is printed.
+  const quint32 code =
+      RunConsole(AppParams.ffmpeg,
+                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("quiet"),
+                  QStringLiteral("-i"), fifo, dir.filePath(QStringLiteral("out.wav"))},
+                 &ConsoleOutput);
+  EXPECT_TRUE(bAbortRequested);
+  EXPECT_TRUE(bAbortForced);
+  EXPECT_EQ(code, 137u);  // SIGKILL
+  EXPECT_EQ(lines, 1);    // only the end-of-run line
+}
+
+TEST_F(ProgressWindow, SettingsColourAndShutdown) {
+  QTemporaryDir dir;
+  AppParams.IniName = dir.filePath(QStringLiteral("Velmora.ini"));
+  ASSERT_TRUE(testsupport::WriteFile(AppParams.IniName,
+                                     "[PROGRESS]\r\nWidth=800\r\nCloseAfterConversion=0\r\n"));
+  form->LoadSettings();
+  EXPECT_EQ(form->width(), 800);
+  EXPECT_FALSE(form->chCloseAfterConversion->isChecked());
+
+  form->SetPbColor(0x0000FF00);  // $00BBGGRR: green
+  EXPECT_EQ(form->pbFile->palette().color(QPalette::Highlight), QColor(0, 255, 0));
+
+  int calls = 0;
+  platform::SetPowerOffFunction([&calls] {
+    ++calls;
+    return false;
+  });
+  EXPECT_FALSE(ShutdownWindows());
+  EXPECT_EQ(calls, 1);
+  platform::SetPowerOffFunction([] { return false; });
+}
+
+TEST(ErrorsWindow, EntriesNumberingClearAndSave) {
+  if (!AppStrings) AppStrings = new TAppStrings;
+  auto dialogs = std::make_unique<TestDialogs>();
+  TestDialogs *d = dialogs.get();
+  SetDialogService(std::move(dialogs));
+  TFormErrors form;
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Errors"));
+  EXPECT_EQ(form.BitBtn2->text(), QStringLiteral("Clear log"));
+
+  ErrorCount = 5;
+  form.ClearErrors();
+  EXPECT_EQ(ErrorCount, 0);
+  ConsoleOutput = {QStringLiteral("ffmpeg version 5.1"), QString(),
+                   QStringLiteral("in.ape: No such file or directory")};
+  FilterConsoleOutput();
+  form.AddErrorLogEntry(
+      QStringLiteral("ExitCode: 1\r\n") + ConsoleOutput.join(QStringLiteral("\r\n")), ++ErrorCount);
+  QStringList log = form.LogLines();
+  ASSERT_EQ(log.size(), 6);
+  EXPECT_EQ(log[0], QStringLiteral("Error # 1"));
+  EXPECT_EQ(log[4], QStringLiteral("in.ape: No such file or directory"));
+
+  // Clearing the log keeps the numbering of the batch.
+  form.actClearLogExecute();
+  form.AddErrorLogEntry(QStringLiteral("ExitCode: 2"), ++ErrorCount);
+  log = form.LogLines();
+  EXPECT_EQ(log[0], QStringLiteral("Error # 2"));
+
+  QTemporaryDir dir;
+  d->saveName = dir.filePath(QStringLiteral("Velmora_Errors.log"));
+  form.actSaveLogExecute();
+  const QByteArray saved = testsupport::ReadFile(d->saveName);
+  EXPECT_TRUE(saved.startsWith("Error # 2\r\n----------\r\nDate & Time: "));
+  EXPECT_TRUE(saved.endsWith(QByteArray(QByteArray(69, '-') + "\r\n")));
+  EXPECT_EQ(form.LogLines(), log);  // saving does not clear
+
+  // A file that cannot be written: a message, the log unchanged.
+  d->saveName = dir.filePath(QStringLiteral("no/such/folder/x.log"));
+  form.actSaveLogExecute();
+  EXPECT_EQ(d->messages.size(), 1);
+  EXPECT_EQ(form.LogLines(), log);
+  SetDialogService(MakeHeadlessDialogService());
+}
