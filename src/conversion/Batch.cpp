@@ -155,7 +155,7 @@ bool WriteScriptFile(const QString &path, const QStringList &lines) {
   if (!f.open(QIODevice::WriteOnly)) return false;
   for (const QString &line : lines) f.write(line.toUtf8() + '\n');
   if (!f.commit()) return false;
-  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                  QFileDevice::ExeOther);
+  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
+                                  QFileDevice::ExeGroup | QFileDevice::ExeOther);
   return true;
 }

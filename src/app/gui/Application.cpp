@@ -5,10 +5,10 @@
 #include <exception>
 
 #include "app/PROCS.h"
-#include "conversion/RunState.h"
 #include "app/gui/About.h"
 #include "app/gui/Dialogs.h"
 #include "app/gui/Main.h"
+#include "conversion/RunState.h"
 #include "conversion/gui/CmdLine.h"
 #include "cue/gui/CueTracks.h"
 #include "media/gui/FileInfo.h"

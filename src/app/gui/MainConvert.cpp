@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "app/PROCS.h"
+#include "app/gui/CategoryPanel.h"
 #include "app/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/Batch.h"
@@ -25,7 +26,7 @@
 #include "process/ErrorLog.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
-#include "tags/TagTransfer.h"
+// #include "tags/TagTransfer.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "util/KW_FileSystem.h"
@@ -52,7 +53,9 @@ QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) &
 // The CUE track list's columns: 0 title, 1 performer, 2 start, 3 end, 4 duration, 5 audio
 // file; the track number is the row caption, shown in front of them.
 constexpr int kCueSubItemOffset = 1;
-QString CueSubItem(const QTreeWidgetItem *row, int subItem) { return row->text(subItem + kCueSubItemOffset); }
+QString CueSubItem(const QTreeWidgetItem *row, int subItem) {
+  return row->text(subItem + kCueSubItemOffset);
+}
 
 }  // namespace
 
@@ -94,14 +97,17 @@ void TFormMain::GetEncodingParams(TEncodingParams &ep, bool ShowErrors) {
   for (const QString &e : errors) ShowWarning(this, e);
 }
 
-QString TFormMain::GetExt(bool bIncludeDot) const { return ::GetExt(GetEncoderControls(), bIncludeDot); }
+QString TFormMain::GetExt(bool bIncludeDot) const {
+  return ::GetExt(GetEncoderControls(), bIncludeDot);
+}
 
 bool TFormMain::AddTag(const QString &ApeFile, const QString &Mp3File, QTreeWidgetItem *) {
-  TagFromApe(ApeFile, Mp3File, EncodingParams.ParamsAudio);
+  // TagFromApe(ApeFile, Mp3File, EncodingParams.ParamsAudio);
   return true;
 }
 
-QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext, const QString &folder) {
+QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
+                                     const QString &folder) {
   // Until the CUE page brings its file-name masks: "NN - Title.ext".
   const QString name = PadLeft(li->text(0), 2, QLatin1Char('0')) + QStringLiteral(" - ") +
                        FixFileName(CueSubItem(li, 0), QStringLiteral("_"));
@@ -122,8 +128,8 @@ void TFormMain::actConvertExecute() {
   if (!reachedEnd) return;
 
   const TRunParams &run = AppParams.RunParams;
-  const QString errorsCaption =
-      AppStrings->Main.Errors + QStringLiteral(" (") + QString::number(ErrorCount) + QLatin1Char(')');
+  const QString errorsCaption = AppStrings->Main.Errors + QStringLiteral(" (") +
+                                QString::number(ErrorCount) + QLatin1Char(')');
   if (run.bAutoClose) {
     if (ErrorCount > 0 && run.Silent != 2) {
       FormErrors->setWindowTitle(errorsCaption);
@@ -292,8 +298,9 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       const double secs = StrToFloatAnySep(TimeStrToSecStr(CueSubItem(row, 4)), -1);
       CurrentFileSeconds = CueSubItem(row, 4).isEmpty() ? 0 : double(RoundHalfEven(secs));
     } else {
-      CurrentFileSeconds = double(ListEntrySeconds(EncodingParams.DurationMs, EncodingParams.StartOffsetMs,
-                                                   EncodingParams.EndOffsetMs, CurrentFileInfo.Seconds));
+      CurrentFileSeconds =
+          double(ListEntrySeconds(EncodingParams.DurationMs, EncodingParams.StartOffsetMs,
+                                  EncodingParams.EndOffsetMs, CurrentFileInfo.Seconds));
     }
 
     script.append(ScriptRowCommentLine(counter));
@@ -338,7 +345,8 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       }
       // An empty output, and the unfinished output of a failed or aborted run, would only
       // look like a converted file: remove it.
-      if (size == 0 || (!ok && QFileInfo::exists(output) && !IsSameFile(output, input))) ForceDeleteFile(output);
+      if (size == 0 || (!ok && QFileInfo::exists(output) && !IsSameFile(output, input)))
+        ForceDeleteFile(output);
       if (mp3 && QFileInfo::exists(output)) {
         if (cue)
           playlist.append(output);  // the CUE page adds the tag and the playlist

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -100,7 +101,8 @@ class ConvertTest : public ::testing::Test {
   QString P(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
   // A real audio file with an APE name, made by ffmpeg (WAV inside).
   QString Sine(const QString &name, double seconds = 1.0) {
-    EXPECT_TRUE(testsupport::MakeSine(P(name), seconds, {QStringLiteral("-f"), QStringLiteral("wav")}));
+    EXPECT_TRUE(
+        testsupport::MakeSine(P(name), seconds, {QStringLiteral("-f"), QStringLiteral("wav")}));
     return P(name);
   }
   QString Status(int row) const { return M->lv->topLevelItem(row)->text(lvcStatus); }
@@ -112,10 +114,11 @@ TEST_F(ConvertTest, ConvertsRealApeFilesAndTagsTheMp3s) {
   const QString tagged = P(QStringLiteral("tagged.ape"));
   ASSERT_TRUE(QFile::copy(real, tagged));
   QFile::setPermissions(tagged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  if (!WriteApeTag(tagged, {QStringLiteral("Artist"), QStringLiteral("Test Artist"), QStringLiteral("Album"),
-                            QStringLiteral("Tëst Albüm"), QStringLiteral("Title"), QStringLiteral("Track Title"),
-                            QStringLiteral("Year"), QStringLiteral("2004"), QStringLiteral("Track"),
-                            QStringLiteral("3/12")}))
+  if (!WriteApeTag(
+          tagged, {QStringLiteral("Artist"), QStringLiteral("Test Artist"), QStringLiteral("Album"),
+                   QStringLiteral("Tëst Albüm"), QStringLiteral("Title"),
+                   QStringLiteral("Track Title"), QStringLiteral("Year"), QStringLiteral("2004"),
+                   QStringLiteral("Track"), QStringLiteral("3/12")}))
     GTEST_SKIP() << "mutagen missing";
   const QByteArray inputBytes = testsupport::ReadFile(tagged);
   M->AddToList(tagged);
@@ -134,9 +137,10 @@ TEST_F(ConvertTest, ConvertsRealApeFilesAndTagsTheMp3s) {
   EXPECT_EQ(frames.value(0), QStringLiteral("v2.3"));
   QStringList ids;
   for (const QString &f : frames.mid(1)) ids.append(f.section(QLatin1Char('='), 0, 0));
-  EXPECT_EQ(ids, (QStringList{QStringLiteral("TPE1"), QStringLiteral("TALB"), QStringLiteral("TIT2"),
-                              QStringLiteral("TYER"), QStringLiteral("TRCK"), QStringLiteral("TENC"),
-                              QStringLiteral("TSSE")}));
+  EXPECT_EQ(ids,
+            (QStringList{QStringLiteral("TPE1"), QStringLiteral("TALB"), QStringLiteral("TIT2"),
+                         QStringLiteral("TYER"), QStringLiteral("TRCK"), QStringLiteral("TENC"),
+                         QStringLiteral("TSSE")}));
   EXPECT_TRUE(frames.contains(QStringLiteral("TALB=Tëst Albüm")));
   EXPECT_TRUE(frames.contains(QStringLiteral("TRCK=3/12")));
   EXPECT_TRUE(frames.contains(QStringLiteral("TSSE=-vn -sn -c:a libmp3lame -q:a 2")));
@@ -204,7 +208,8 @@ TEST_F(ConvertTest, FailingRowIsLoggedAndLeavesNoOutput) {
   EXPECT_EQ(ErrorCount, 1);
   const QString log = FormErrors->LogLines().join(QLatin1Char('\n'));
   EXPECT_TRUE(log.contains(QStringLiteral("Error # 1"))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("ExitCode: ") + Status(0).mid(7).chopped(1))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("ExitCode: ") + Status(0).mid(7).chopped(1)))
+      << log.toStdString();
   EXPECT_TRUE(FormErrors->isVisible());
   EXPECT_EQ(FormErrors->windowTitle(), QStringLiteral("Errors (1)"));
   EXPECT_EQ(M->LastRunExitStatus, 1);
@@ -272,14 +277,19 @@ TEST_F(CommandLineTest, UnattendedRunConvertsAndReportsItsResult) {
   const QString ini = QStringLiteral(VELMORA_APP_DIR "/Velmora.ini");
   const QByteArray iniBefore = testsupport::ReadFile(ini);
   const bool iniExisted = QFileInfo::exists(ini);
-  ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("a.ape")), 1.0, {QStringLiteral("-f"), QStringLiteral("wav")}));
-  ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("b.ape")), 1.0, {QStringLiteral("-f"), QStringLiteral("wav")}));
-  testsupport::WriteFile(P(QStringLiteral("list.lst")), (P(QStringLiteral("b.ape")) + QStringLiteral("\r\n")).toUtf8());
+  ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("a.ape")), 1.0,
+                                    {QStringLiteral("-f"), QStringLiteral("wav")}));
+  ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("b.ape")), 1.0,
+                                    {QStringLiteral("-f"), QStringLiteral("wav")}));
+  testsupport::WriteFile(P(QStringLiteral("list.lst")),
+                         (P(QStringLiteral("b.ape")) + QStringLiteral("\r\n")).toUtf8());
   testsupport::WriteFile(P(QStringLiteral("out/b.mp3")), "keep me");
-  const QStringList common{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"), QStringLiteral("-SILENT=2"),
-                           QStringLiteral("-OVERWRITE=SKIP"), QStringLiteral("-OUTDIR=") + P(QStringLiteral("out"))};
+  const QStringList common{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                           QStringLiteral("-SILENT=2"), QStringLiteral("-OVERWRITE=SKIP"),
+                           QStringLiteral("-OUTDIR=") + P(QStringLiteral("out"))};
 
-  EXPECT_EQ(Run(common + QStringList{P(QStringLiteral("a.ape")), P(QStringLiteral("list.lst"))}), 0);
+  EXPECT_EQ(Run(common + QStringList{P(QStringLiteral("a.ape")), P(QStringLiteral("list.lst"))}),
+            0);
   EXPECT_GT(QFileInfo(P(QStringLiteral("out/a.mp3"))).size(), 1000);
   EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("out/b.mp3"))), QByteArray("keep me"));
   EXPECT_EQ(QFileInfo::exists(ini), iniExisted);
@@ -288,16 +298,18 @@ TEST_F(CommandLineTest, UnattendedRunConvertsAndReportsItsResult) {
   // A failing row: status 1, and with -SILENT the log goes to standard error.
   testsupport::WriteFile(P(QStringLiteral("bad.ape")), QByteArray(2048, '\x11'));
   QString err;
-  EXPECT_EQ(Run({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"), QStringLiteral("-SILENT"),
-                 QStringLiteral("-OUTDIR=") + P(QStringLiteral("out2")), P(QStringLiteral("bad.ape"))},
-                &err),
-            1);
+  EXPECT_EQ(
+      Run({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"), QStringLiteral("-SILENT"),
+           QStringLiteral("-OUTDIR=") + P(QStringLiteral("out2")), P(QStringLiteral("bad.ape"))},
+          &err),
+      1);
   EXPECT_TRUE(err.contains(QStringLiteral("ExitCode:"))) << err.toStdString();
 
   // Runs that would leave an invisible window open end with status 2.
   EXPECT_EQ(Run({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE")}), 2);
-  EXPECT_EQ(Run({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-SILENT=2"), P(QStringLiteral("a.ape")),
-                 QStringLiteral("-OUTDIR=") + P(QStringLiteral("out3"))}),
-            2);
+  EXPECT_EQ(
+      Run({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-SILENT=2"), P(QStringLiteral("a.ape")),
+           QStringLiteral("-OUTDIR=") + P(QStringLiteral("out3"))}),
+      2);
   EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("out3/a.mp3"))));
 }
