@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include "TestSupport.h"
+#include "app/gui/Application.h"
 
 int main(int argc, char **argv) {
   testsupport::PrepareEnvironment();
-  QApplication app(argc, argv);
+  TVelmoraApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

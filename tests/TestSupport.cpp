@@ -43,10 +43,9 @@ int RunFFmpeg(const QStringList &args, QString *output) {
 bool MakeSine(const QString &path, double seconds, const QStringList &extra, int sampleRate,
               int channels) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
-                       .arg(sampleRate)
-                       .arg(seconds)};
+  QStringList args{
+      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+      QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(sampleRate).arg(seconds)};
   args << QStringLiteral("-ac") << QString::number(channels);
   args += extra;
   args << path;

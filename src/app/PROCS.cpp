@@ -18,10 +18,12 @@ QString ToolPath(const QString &toolsDir, const QString &sub, const QString &nam
 }
 
 QString FFmpegInTools(const QString &toolsDir) {
-  return ToolPath(toolsDir, QStringLiteral("FFmpeg"), platform::ExecutableName(QStringLiteral("ffmpeg")));
+  return ToolPath(toolsDir, QStringLiteral("FFmpeg"),
+                  platform::ExecutableName(QStringLiteral("ffmpeg")));
 }
 QString FFplayInTools(const QString &toolsDir) {
-  return ToolPath(toolsDir, QStringLiteral("FFmpeg"), platform::ExecutableName(QStringLiteral("ffplay")));
+  return ToolPath(toolsDir, QStringLiteral("FFmpeg"),
+                  platform::ExecutableName(QStringLiteral("ffplay")));
 }
 QString MediaInfoInTools(const QString &toolsDir) {
   return ToolPath(toolsDir, QStringLiteral("MediaInfo"), platform::MediaInfoLibraryName());
@@ -70,11 +72,13 @@ void InitAppParams(TAppParams &P, const QString &appDir) {
 }
 
 QString GetFFmpegExe(const TAppParams &P) {
-  return ResolveTool(P.ffmpeg, FFmpegInTools(P.ToolsDir), platform::ExecutableName(QStringLiteral("ffmpeg")));
+  return ResolveTool(P.ffmpeg, FFmpegInTools(P.ToolsDir),
+                     platform::ExecutableName(QStringLiteral("ffmpeg")));
 }
 
 QString GetFFplayExe(const TAppParams &P) {
-  return ResolveTool(P.ffplay, FFplayInTools(P.ToolsDir), platform::ExecutableName(QStringLiteral("ffplay")));
+  return ResolveTool(P.ffplay, FFplayInTools(P.ToolsDir),
+                     platform::ExecutableName(QStringLiteral("ffplay")));
 }
 
 QString GetPreviewBatFileName() {

@@ -26,8 +26,9 @@ QString MsToTimeStr(qint64 ms) {
   ms %= 60000;
   const qint64 s = ms / 1000;
   ms %= 1000;
-  return PadLeft(QString::number(h), 2, zero) + QLatin1Char(':') + PadLeft(QString::number(m), 2, zero) +
-         QLatin1Char(':') + PadLeft(QString::number(s), 2, zero) + QLatin1Char('.') +
+  return PadLeft(QString::number(h), 2, zero) + QLatin1Char(':') +
+         PadLeft(QString::number(m), 2, zero) + QLatin1Char(':') +
+         PadLeft(QString::number(s), 2, zero) + QLatin1Char('.') +
          PadLeft(QString::number(ms), 3, zero);
 }
 

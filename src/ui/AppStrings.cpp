@@ -93,10 +93,15 @@ void TAppStrings::SetEN() {
   Main.OK_Overwritten = QStringLiteral("OK - Overwritten");
   Main.PleaseWait = QStringLiteral("Please wait...");
   Main.Ready = QStringLiteral("Ready");
-  Main.AudioBitrateMustBeInteger = QStringLiteral("Audio bitrate: %s\\nBitrate must be an integer value!");
-  Main.AudioSamplingMustBeInteger = QStringLiteral("Audio sampling frequency: %s\\nFrequency must be an integer value!");
+  Main.AudioBitrateMustBeInteger =
+      QStringLiteral("Audio bitrate: %s\\nBitrate must be an integer value!");
+  Main.AudioSamplingMustBeInteger =
+      QStringLiteral("Audio sampling frequency: %s\\nFrequency must be an integer value!");
   Main.CommandLineInfo = QStringLiteral("FFmpeg command-line parameters");
-  Main.FFmpegNotExists = QStringLiteral("Could not find FFmpeg encoder!\\n\\nRemember to extract ALL files from the original ZIP archive (%s). Especially tools directory and all EXE and DLL files.\\n\\nYou can download the latest version of %s from https://velmora.app.");
+  Main.FFmpegNotExists = QStringLiteral(
+      "Could not find FFmpeg encoder!\\n\\nRemember to extract ALL files from the original ZIP "
+      "archive (%s). Especially tools directory and all EXE and DLL files.\\n\\nYou can download "
+      "the latest version of %s from https://velmora.app.");
   Main.gbAudioTrackNo = QStringLiteral("Audio track to convert");
   Main.FirstAudioTrack = QStringLiteral("(first audio track)");
   Main.AudioLanguageUndefined = QStringLiteral("(undefined)");

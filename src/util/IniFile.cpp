@@ -35,9 +35,7 @@ QString Unquote(const QString &value) {
   return value;
 }
 
-bool SameName(const QString &a, const QString &b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
@@ -58,7 +56,8 @@ bool TIniFile::Load(TContent &content) const {
         TLine line;
         line.text = text.mid(start, i - start);
         if (i < text.size()) {
-          if (text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+          if (text.at(i) == QLatin1Char('\r') && i + 1 < text.size() &&
+              text.at(i + 1) == QLatin1Char('\n')) {
             line.ending = "\r\n";
             ++i;
           } else {
@@ -183,8 +182,8 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     return l;
   };
 
-  int sectionStart = -1;   // index of the section's header line
-  int lastContent = -1;    // last non-blank line of the section
+  int sectionStart = -1;  // index of the section's header line
+  int lastContent = -1;   // last non-blank line of the section
   int keyLine = -1;
   bool inSection = false;
   for (int i = 0; i < content.lines.size(); ++i) {

@@ -16,9 +16,9 @@ qint64 FileSizeOf(const QString &path) {
   if (!fi.exists() || fi.isDir()) return 0;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(
-        QString(QStringLiteral("Cannot open file \"") + path + QStringLiteral("\". ") + f.errorString())
-            .toStdString());
+    throw std::runtime_error(QString(QStringLiteral("Cannot open file \"") + path +
+                                     QStringLiteral("\". ") + f.errorString())
+                                 .toStdString());
   return f.size();
 }
 
@@ -46,7 +46,8 @@ QStringList SubFolders(const QString &folder) {
 }
 
 QString JoinPath(const QString &folder, const QString &name) {
-  return folder.endsWith(QLatin1Char('/')) ? QString(folder + name) : QString(folder + QLatin1Char('/') + name);
+  return folder.endsWith(QLatin1Char('/')) ? QString(folder + name)
+                                           : QString(folder + QLatin1Char('/') + name);
 }
 
 }  // namespace

@@ -36,9 +36,12 @@ bool ParseInt(const QString &text, int &value) {
   for (const QChar c : s) {
     int d = -1;
     const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') d = u - u'0';
-    else if (base == 16 && u >= u'a' && u <= u'f') d = u - u'a' + 10;
-    else if (base == 16 && u >= u'A' && u <= u'F') d = u - u'A' + 10;
+    if (u >= u'0' && u <= u'9')
+      d = u - u'0';
+    else if (base == 16 && u >= u'a' && u <= u'f')
+      d = u - u'a' + 10;
+    else if (base == 16 && u >= u'A' && u <= u'F')
+      d = u - u'A' + 10;
     if (d < 0) return false;
     v = v * base + d;
     if (v > 0x1FFFFFFFFLL) return false;
@@ -109,7 +112,8 @@ QString InsertThousandSeparators(qint64 value, QChar separator) {
 }
 
 QString FormatSize(qint64 bytes) {
-  if (bytes < 1024) return PadLeft(QString::number(bytes), 2, QLatin1Char(' ')) + QLatin1String(" bytes");
+  if (bytes < 1024)
+    return PadLeft(QString::number(bytes), 2, QLatin1Char(' ')) + QLatin1String(" bytes");
   if (bytes < 1048576LL) return QString::asprintf("%.2f KB", bytes / 1024.0);
   if (bytes < 1073741824LL) return QString::asprintf("%.2f MB", bytes / 1048576.0);
   return QString::asprintf("%.2f GB", bytes / 1073741824.0);

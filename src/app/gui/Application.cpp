@@ -14,7 +14,12 @@
 #include "process/gui/Progress.h"
 #include "ui/gui/Options.h"
 
+// The icons live in a resource file of the static windows library; it must be registered
+// by hand.
+static void InitVelmoraResources() { Q_INIT_RESOURCE(velmora); }
+
 TVelmoraApplication::TVelmoraApplication(int &argc, char **argv) : QApplication(argc, argv) {
+  InitVelmoraResources();
   setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
   setQuitOnLastWindowClosed(true);
 }

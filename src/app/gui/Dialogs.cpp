@@ -45,10 +45,12 @@ class THeadlessDialogService : public TDialogService {
     std::fprintf(stderr, "Velmora: %s\n", text.toLocal8Bit().constData());
     return defaultButton == QMessageBox::NoButton ? QMessageBox::Ok : defaultButton;
   }
-  QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &, bool) override {
+  QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &,
+                            bool) override {
     return {};
   }
-  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override {
+  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &,
+                       const QString &) override {
     return {};
   }
   QString ExistingDirectory(QWidget *, const QString &, const QString &) override { return {}; }

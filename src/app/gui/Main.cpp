@@ -140,11 +140,13 @@ void TFormMain::AddToList(const QString &fileName) { fListedFiles.append(fileNam
 void TFormMain::actConvertExecute() {}
 
 void ShowFFmpegNotFound(QWidget *owner) {
-  ShowWarning(owner, FormatLangStr(AppStrings->Main.FFmpegNotExists, QStringLiteral("Velmora_PORTABLE.zip"),
-                                   QStringLiteral("Velmora")));
+  ShowWarning(
+      owner, FormatLangStr(AppStrings->Main.FFmpegNotExists, QStringLiteral("Velmora_PORTABLE.zip"),
+                           QStringLiteral("Velmora")));
 }
 
-void ShowTextWindow(const QString &text, const QString &caption, int width, int height, QWidget *owner) {
+void ShowTextWindow(const QString &text, const QString &caption, int width, int height,
+                    QWidget *owner) {
   QDialog dlg(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   dlg.setWindowTitle(caption);

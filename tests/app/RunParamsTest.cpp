@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "TestSupport.h"
+#include "app/PROCS.h"
+
+namespace {
+
+// Records what the command line asked for beyond parameters.
+struct TRecorder {
+  QStringList calls;
+  TRunParamsActions Actions() {
+    TRunParamsActions a;
+    a.SetDefaultEncoderSettings = [this] { calls << QStringLiteral("default"); };
+    a.LoadProfile = [this](const QString &f) { calls << QStringLiteral("profile:") + f; };
+    a.LoadFileList = [this](const QString &f) { calls << QStringLiteral("list:") + f; };
+    a.AddToList = [this](const QString &f) { calls << QStringLiteral("add:") + f; };
+    return a;
+  }
+};
+
+void MakeExecutable(const QString &path) {
+  testsupport::WriteFile(path, "#!/bin/sh\n");
+  QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+}  // namespace
+
+class RunParamsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitAppParams(P, tmp.path() + QStringLiteral("/app"));
+    QDir().mkpath(P.ProfilesDir);
+  }
+  QString Path(const QString &rel) { return tmp.path() + QLatin1Char('/') + rel; }
+  void Parse(const QStringList &args) { ParseRunParams(args, P, rec.Actions()); }
+
+  QTemporaryDir tmp;
+  TAppParams P;
+  TRecorder rec;
+};
+
+TEST_F(RunParamsTest, StartUpValues) {
+  const QString app = tmp.path() + QStringLiteral("/app");
+  EXPECT_EQ(P.ToolsDir, app + QStringLiteral("/tools"));
+  EXPECT_EQ(P.ffmpeg, app + QStringLiteral("/tools/FFmpeg/ffmpeg"));
+  EXPECT_EQ(P.ffplay, QString());
+  EXPECT_EQ(P.MediaInfoDll, app + QStringLiteral("/tools/MediaInfo/libmediainfo.so"));
+  EXPECT_EQ(P.IniName, app + QStringLiteral("/Velmora.ini"));
+  EXPECT_EQ(P.CueFileMaskFile, app + QStringLiteral("/data/cue_file_mask.txt"));
+  EXPECT_EQ(P.LastProfileFile, app + QStringLiteral("/profiles/__Last.ini"));
+  EXPECT_EQ(P.ColorProgressDark, 0x00683F2Du);
+  EXPECT_EQ(P.ColorError, 0x000000FFu);
+  EXPECT_TRUE(P.DragAcceptDirectories);
+  EXPECT_FALSE(P.AcceptAllMediaFiles);
+  EXPECT_EQ(P.RunParams.Overwrite, TOverwriteParams::opRename);
+  EXPECT_FALSE(P.RunParams.bOverwriteParams);
+  EXPECT_TRUE(P.RunParams.bSaveHtml);
+  EXPECT_TRUE(GetPreviewBatFileName().endsWith(QStringLiteral("/korvath_velmora_preview.sh")));
+}
+
+TEST_F(RunParamsTest, SwitchTable) {
+  const struct {
+    const char *arg;
+    TOverwriteParams overwrite;
+    bool overwriteGiven;
+    int silent;
+  } cases[] = {
+      {"-OVERWRITE=0", TOverwriteParams::opRename, true, 0},
+      {"-overwrite=false", TOverwriteParams::opRename, true, 0},
+      {"-Overwrite=Rename", TOverwriteParams::opRename, true, 0},
+      {"-OVERWRITE=1", TOverwriteParams::opOverwrite, true, 0},
+      {"-overwrite=TRUE", TOverwriteParams::opOverwrite, true, 0},
+      {"-OVERWRITE=overwrite", TOverwriteParams::opOverwrite, true, 0},
+      {"-OVERWRITE=2", TOverwriteParams::opSkip, true, 0},
+      {" -overwrite=skip ", TOverwriteParams::opSkip, true, 0},
+      {"-OVERWRITE=3", TOverwriteParams::opRename, false, 0},
+      {"-silent", TOverwriteParams::opRename, false, 1},
+      {"-SILENT=1", TOverwriteParams::opRename, false, 1},
+      {"-Silent=True", TOverwriteParams::opRename, false, 1},
+      {"-SILENT=2", TOverwriteParams::opRename, false, 2},
+      {"-silent=noerrors", TOverwriteParams::opRename, false, 2},
+      {"-SILENT=7", TOverwriteParams::opRename, false, 0},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    Parse({QLatin1String(c.arg)});
+    EXPECT_EQ(P.RunParams.Overwrite, c.overwrite) << c.arg;
+    EXPECT_EQ(P.RunParams.bOverwriteParams, c.overwriteGiven) << c.arg;
+    EXPECT_EQ(P.RunParams.Silent, c.silent) << c.arg;
+  }
+  SetUp();
+  Parse({QStringLiteral("-SILENT=2"), QStringLiteral("-silent=0")});
+  EXPECT_EQ(P.RunParams.Silent, 0);
+  EXPECT_TRUE(rec.calls.isEmpty());
+}
+
+TEST_F(RunParamsTest, FlagsAndValuesKeepTheirCaseAndLoseQuotes) {
+  Parse({QStringLiteral("-autoconvert"), QStringLiteral("-AutoClose"),
+         QStringLiteral("-outdir=\"/Some Dir/Out/\""), QStringLiteral("-OUTFILE=My \"Song\".mp3"),
+         QStringLiteral("-UNKNOWN=1"), QStringLiteral("")});
+  EXPECT_TRUE(P.RunParams.bAutoConvert);
+  EXPECT_TRUE(P.RunParams.bAutoClose);
+  EXPECT_EQ(P.RunParams.OutDir, QStringLiteral("/Some Dir/Out"));
+  EXPECT_EQ(P.RunParams.OutFile, QStringLiteral("My Song.mp3"));
+  EXPECT_TRUE(rec.calls.isEmpty());  // an unknown switch names no file and is ignored
+}
+
+TEST_F(RunParamsTest, ToolsFolderWithTrailingSlashTakesOnlyToolsThatExist) {
+  MakeExecutable(Path(QStringLiteral("mytools/FFmpeg/ffmpeg")));
+  const TAppParams before = P;
+  Parse({QStringLiteral("-TOOLS=") + Path(QStringLiteral("mytools/"))});
+  EXPECT_EQ(P.ToolsDir, Path(QStringLiteral("mytools")));
+  EXPECT_EQ(P.ffmpeg, Path(QStringLiteral("mytools/FFmpeg/ffmpeg")));
+  EXPECT_EQ(P.ffplay, before.ffplay);
+  EXPECT_EQ(P.MediaInfoDll, before.MediaInfoDll);
+
+  SetUp();
+  Parse({QStringLiteral("-tools=") + Path(QStringLiteral("nowhere"))});
+  EXPECT_EQ(P.ToolsDir, before.ToolsDir);
+  EXPECT_EQ(P.ffmpeg, before.ffmpeg);
+}
+
+TEST_F(RunParamsTest, ToolSwitchesNeedExistingFiles) {
+  MakeExecutable(Path(QStringLiteral("bin/ffplay")));
+  Parse({QStringLiteral("-FFPLAY=\"") + Path(QStringLiteral("bin/ffplay")) + QLatin1Char('"'),
+         QStringLiteral("-ffmpeg=") + Path(QStringLiteral("bin/none")),
+         QStringLiteral("-MediaInfo=") + Path(QStringLiteral("bin"))});
+  EXPECT_EQ(P.ffplay, Path(QStringLiteral("bin/ffplay")));
+  EXPECT_TRUE(P.ffmpeg.endsWith(QStringLiteral("/tools/FFmpeg/ffmpeg")));
+  EXPECT_TRUE(P.MediaInfoDll.endsWith(QStringLiteral("/tools/MediaInfo/libmediainfo.so")));
+}
+
+TEST_F(RunParamsTest, ProfileLookup) {
+  testsupport::WriteFile(P.ProfilesDir + QStringLiteral("/Radio.ini"), "[x]\n");
+  testsupport::WriteFile(Path(QStringLiteral("elsewhere/My.INI")), "[x]\n");
+  Parse({QStringLiteral("-PROFILE=Radio"), QStringLiteral("-profile=default"),
+         QStringLiteral("-PROFILE=") + Path(QStringLiteral("elsewhere/My.INI")),
+         QStringLiteral("-PROFILE=Missing"),
+         QStringLiteral("-PROFILE=") + Path(QStringLiteral("elsewhere/Radio"))});
+  EXPECT_EQ(rec.calls,
+            (QStringList{QStringLiteral("profile:") + P.ProfilesDir + QStringLiteral("/Radio.ini"),
+                         QStringLiteral("default"),
+                         QStringLiteral("profile:") + Path(QStringLiteral("elsewhere/My.INI"))}));
+}
+
+TEST_F(RunParamsTest, FileArgumentsGoToTheListOrLoadAsFileList) {
+  testsupport::WriteFile(Path(QStringLiteral("a.ape")), "x");
+  testsupport::WriteFile(Path(QStringLiteral("b.LsT")), "x");
+  QDir().mkpath(Path(QStringLiteral("folder")));
+  Parse({Path(QStringLiteral("a.ape")), Path(QStringLiteral("b.LsT")),
+         Path(QStringLiteral("folder")), Path(QStringLiteral("missing.ape"))});
+  EXPECT_EQ(rec.calls, (QStringList{QStringLiteral("add:") + Path(QStringLiteral("a.ape")),
+                                    QStringLiteral("list:") + Path(QStringLiteral("b.LsT"))}));
+}
+
+TEST_F(RunParamsTest, UnattendedRunArguments) {
+  testsupport::WriteFile(Path(QStringLiteral("a.ape")), "x");
+  Parse({QStringLiteral("-OVERWRITE=SKIP"), QStringLiteral("-SILENT"),
+         QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+         Path(QStringLiteral("a.ape"))});
+  EXPECT_EQ(P.RunParams.Overwrite, TOverwriteParams::opSkip);
+  EXPECT_TRUE(P.RunParams.bOverwriteParams);
+  EXPECT_EQ(P.RunParams.Silent, 1);
+  EXPECT_TRUE(P.RunParams.bAutoConvert && P.RunParams.bAutoClose);
+  EXPECT_EQ(rec.calls.size(), 1);
+}
+
+TEST_F(RunParamsTest, ToolLookupOrder) {
+  // 1. the configured path, made absolute against the current folder
+  MakeExecutable(Path(QStringLiteral("cfg/ffmpeg")));
+  const QString oldCwd = QDir::currentPath();
+  QDir::setCurrent(tmp.path());
+  P.ffmpeg = QStringLiteral("cfg/ffmpeg");
+  EXPECT_EQ(GetFFmpegExe(P), Path(QStringLiteral("cfg/ffmpeg")));
+  QDir::setCurrent(oldCwd);
+
+  // 2. the tools folder
+  MakeExecutable(P.ToolsDir + QStringLiteral("/FFmpeg/ffmpeg"));
+  P.ffmpeg = QStringLiteral("tools/FFmpeg/ffmpeg");  // relative fallback of the settings load
+  EXPECT_EQ(GetFFmpegExe(P), P.ToolsDir + QStringLiteral("/FFmpeg/ffmpeg"));
+
+  // 3. PATH, then nothing
+  P.ffplay.clear();
+  const QByteArray oldPath = qgetenv("PATH");
+  const QString onPath = Path(QStringLiteral("pathbin/ffplay"));
+  MakeExecutable(onPath);
+  qputenv("PATH", QFile::encodeName(Path(QStringLiteral("pathbin"))));
+  EXPECT_EQ(GetFFplayExe(P), onPath);
+  MakeExecutable(P.ToolsDir + QStringLiteral("/FFmpeg/ffplay"));
+  EXPECT_EQ(GetFFplayExe(P), P.ToolsDir + QStringLiteral("/FFmpeg/ffplay"));
+  QFile::remove(P.ToolsDir + QStringLiteral("/FFmpeg/ffplay"));
+  qputenv("PATH", QFile::encodeName(Path(QStringLiteral("empty"))));
+  EXPECT_EQ(GetFFplayExe(P), QString());
+  qputenv("PATH", oldPath);
+}

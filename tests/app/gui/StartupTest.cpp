@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "TestSupport.h"
+#include "app/PROCS.h"
+#include "app/gui/About.h"
+#include "app/gui/Application.h"
+#include "app/gui/Dialogs.h"
+#include "app/gui/Main.h"
+#include "conversion/gui/CmdLine.h"
+#include "cue/gui/CueTracks.h"
+#include "media/gui/FileInfo.h"
+#include "process/gui/Errors.h"
+#include "process/gui/Progress.h"
+#include "ui/AppStrings.h"
+#include "ui/gui/Options.h"
+
+namespace {
+
+// Answers every box at once and remembers what it was asked.
+class TRecordingDialogs : public TDialogService {
+ public:
+  QStringList *messages;
+  explicit TRecordingDialogs(QStringList *m) : messages(m) {}
+  QMessageBox::StandardButton Message(QWidget *, const QString &text, QMessageBox::Icon,
+                                      QMessageBox::StandardButtons,
+                                      QMessageBox::StandardButton) override {
+    messages->append(text);
+    return QMessageBox::Ok;
+  }
+  QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &,
+                            bool) override {
+    return {};
+  }
+  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &,
+                       const QString &) override {
+    return {};
+  }
+  QString ExistingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
+  int ExecModal(QDialog *) override { return 0; }
+};
+
+}  // namespace
+
+TEST(Startup, MainWindowAndTheOtherWindowsExist) {
+  QTemporaryDir tmp;
+  testsupport::WriteFile(tmp.path() + QStringLiteral("/one.ape"), "x");
+  CreateForms({tmp.path() + QStringLiteral("/one.ape"), QStringLiteral("-silent=2")});
+  ASSERT_NE(FormMain, nullptr);
+  EXPECT_EQ(FormMain->windowTitle(), QStringLiteral("Velmora 1.0"));
+  EXPECT_EQ(FormMain->minimumSize(), QSize(600, 400));
+  EXPECT_EQ(FormMain->size(), QSize(918, 615));
+  EXPECT_EQ(AppParams.RunParams.Silent, 2);
+  EXPECT_NE(AppStrings, nullptr);
+  for (QWidget *w :
+       std::initializer_list<QWidget *>{FormAbout, FormProgress, FormOptions, FormFileInfo,
+                                        FormErrors, FormCmdLine, FormCueTracks})
+    EXPECT_NE(w, nullptr);
+  EXPECT_TRUE(AppParams.BatPreview.endsWith(QStringLiteral("korvath_velmora_preview.sh")));
+  DestroyForms();
+  EXPECT_EQ(FormMain, nullptr);
+}
+
+TEST(Startup, UncaughtExceptionIsShownAndTheProgramGoesOn) {
+  QStringList messages;
+  SetDialogService(std::make_unique<TRecordingDialogs>(&messages));
+  struct TThrower : QObject {
+    bool event(QEvent *) override { throw std::runtime_error("Disk full"); }
+  } thrower;
+  QEvent ev(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &ev));
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Disk full")});
+
+  messages.clear();
+  CreateForms({});
+  ShowFFmpegNotFound(FormMain);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(
+      messages.at(0).startsWith(QStringLiteral("Could not find FFmpeg encoder!\r\n\r\nRemember")));
+  EXPECT_TRUE(messages.at(0).contains(QStringLiteral("(Velmora_PORTABLE.zip)")));
+  EXPECT_TRUE(messages.at(0).contains(QStringLiteral("latest version of Velmora from")));
+  DestroyForms();
+  SetDialogService(MakeHeadlessDialogService());
+}
