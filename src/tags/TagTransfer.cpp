@@ -1,0 +1,72 @@
+#include "tags/TagTransfer.h"
+
+#include "tags/APEv2Library.h"
+
+namespace {
+
+void SetIfNotEmpty(TID3v2Tag &tag, const char *frameID, const QString &text) {
+  if (!text.isEmpty()) tag.SetUnicodeText(QLatin1String(frameID), text);
+}
+
+void AddFixedFrames(TID3v2Tag &tag, const QString &paramsAudio) {
+  tag.SetUnicodeText(QStringLiteral("TENC"), EncodedByText());
+  tag.SetUnicodeText(QStringLiteral("TSSE"), paramsAudio);
+}
+
+void SetComment(TID3v2Tag &tag, const QString &comment) {
+  tag.SetUnicodeComment(QStringLiteral("COMM"), comment, QString(),
+                        StrToLanguageID(QStringLiteral("eng")));
+}
+
+}  // namespace
+
+QString EncodedByText() { return QStringLiteral("Velmora 1.0 - https://velmora.app"); }
+
+TApeTagTexts ReadApeTagTexts(const QString &apeFile) {
+  TAPEv2Tag ape;
+  ape.LoadFromFile(apeFile);  // a file without a tag gives empty texts
+  TApeTagTexts t;
+  t.Artist = ape.ReadFrameByNameAsText(QStringLiteral("Artist"));
+  t.Album = ape.ReadFrameByNameAsText(QStringLiteral("Album"));
+  t.Title = ape.ReadFrameByNameAsText(QStringLiteral("Title"));
+  t.Genre = ape.ReadFrameByNameAsText(QStringLiteral("Genre"));
+  t.Year = ape.ReadFrameByNameAsText(QStringLiteral("Year"));
+  t.Track = ape.ReadFrameByNameAsText(QStringLiteral("Track"));
+  t.Comment = ape.ReadFrameByNameAsText(QStringLiteral("Comment"));
+  return t;
+}
+
+void FillTagFromApe(TID3v2Tag &tag, const TApeTagTexts &texts, const QString &paramsAudio) {
+  SetIfNotEmpty(tag, "TPE1", texts.Artist);
+  SetIfNotEmpty(tag, "TALB", texts.Album);
+  SetIfNotEmpty(tag, "TIT2", texts.Title);
+  SetIfNotEmpty(tag, "TCON", texts.Genre);
+  SetIfNotEmpty(tag, "TYER", texts.Year);
+  SetIfNotEmpty(tag, "TRCK", texts.Track);
+  if (!texts.Comment.isEmpty()) SetComment(tag, texts.Comment);
+  AddFixedFrames(tag, paramsAudio);
+}
+
+void FillTagFromCue(TID3v2Tag &tag, const TCueTagTexts &texts, const QString &paramsAudio) {
+  tag.SetUnicodeText(QStringLiteral("TPE1"), texts.Performer);
+  tag.SetUnicodeText(QStringLiteral("TALB"), texts.Album);
+  tag.SetUnicodeText(QStringLiteral("TIT2"), texts.Title);
+  tag.SetUnicodeText(QStringLiteral("TCON"), texts.Genre);
+  tag.SetUnicodeText(QStringLiteral("TYER"), texts.Year);
+  tag.SetUnicodeText(QStringLiteral("TRCK"), texts.TrackNo + QLatin1Char('/') + texts.TrackCount);
+  SetComment(tag, texts.Comment);
+  tag.SetUnicodeText(QStringLiteral("TEXT"), texts.Songwriter);
+  AddFixedFrames(tag, paramsAudio);
+}
+
+int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio) {
+  TID3v2Tag tag;
+  FillTagFromApe(tag, ReadApeTagTexts(apeFile), paramsAudio);
+  return tag.SaveToFile(mp3File);
+}
+
+int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio) {
+  TID3v2Tag tag;
+  FillTagFromCue(tag, texts, paramsAudio);
+  return tag.SaveToFile(mp3File);
+}
