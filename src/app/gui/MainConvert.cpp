@@ -26,7 +26,7 @@
 #include "process/ErrorLog.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
-// #include "tags/TagTransfer.h"
+#include "tags/TagTransfer.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "util/KW_FileSystem.h"
@@ -102,7 +102,7 @@ QString TFormMain::GetExt(bool bIncludeDot) const {
 }
 
 bool TFormMain::AddTag(const QString &ApeFile, const QString &Mp3File, QTreeWidgetItem *) {
-  // TagFromApe(ApeFile, Mp3File, EncodingParams.ParamsAudio);
+  TagFromApe(ApeFile, Mp3File, EncodingParams.ParamsAudio);
   return true;
 }
 

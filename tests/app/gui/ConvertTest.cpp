@@ -55,7 +55,7 @@ QStringList Id3FramesByMutagen(const QString &mp3) {
           {QStringLiteral("-c"),
            QStringLiteral("import sys\n"
                           "from mutagen.id3 import ID3\n"
-                          "t = ID3(sys.argv[1])\n"
+                          "t = ID3(sys.argv[1], translate=False)\n"
                           "print('v2.%d' % t.version[1])\n"
                           "for f in t.values():\n"
                           "    print('%s=%s' % (f.FrameID, '/'.join(str(x) for x in f.text)))\n"),
