@@ -4,9 +4,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -177,6 +181,31 @@ TEST_F(ConvertTest, ExistingOutputsAreRenamedOverwrittenOrSkipped) {
   EXPECT_EQ(M->LastRunExitStatus, 0);
 }
 
+TEST_F(ConvertTest, OneOutputFileNameForEveryRow) {
+  M->AddToList(Sine(QStringLiteral("a.ape")));
+  M->AddToList(Sine(QStringLiteral("b.ape")));
+  TRunParams &run = AppParams.RunParams;
+  run.bAutoConvert = true;
+  run.OutFile = QStringLiteral("joined.wav");  // the name is kept as given, whatever the format
+  run.OutDir = P(QStringLiteral("out"));
+  QDir().mkpath(run.OutDir);
+  run.bOverwriteParams = true;
+  run.Overwrite = TOverwriteParams::opRename;
+  M->actConvertExecute();
+  EXPECT_EQ(Status(0), QStringLiteral("Done"));
+  EXPECT_EQ(Status(1), QStringLiteral("OK - Renamed"));
+  EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("out/joined.wav"))));
+  EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("out/joined_001.wav"))));
+
+  run.Overwrite = TOverwriteParams::opSkip;
+  M->actConvertExecute();
+  EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
+  EXPECT_EQ(Status(1), QStringLiteral("Skipped"));
+  EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("out/joined_002.wav"))));
+  EXPECT_EQ(M->LastRunExitStatus, 0);
+  run = TRunParams();
+}
+
 TEST_F(ConvertTest, TheInputIsNeverOverwritten) {
   AppParams.AcceptAllMediaFiles = true;
   const QString wav = P(QStringLiteral("song.wav"));
@@ -305,6 +334,14 @@ TEST_F(CommandLineTest, UnattendedRunConvertsAndReportsItsResult) {
       1);
   EXPECT_TRUE(err.contains(QStringLiteral("ExitCode:"))) << err.toStdString();
 
+  // An output folder that cannot be made ends the program after the message.
+  EXPECT_EQ(Run({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                 QStringLiteral("-OUTDIR=/proc/velmora/out"), P(QStringLiteral("a.ape"))},
+                &err),
+            1);
+  EXPECT_TRUE(err.contains(QStringLiteral("Couldn't create directory \"/proc/velmora/out\" !")))
+      << err.toStdString();
+
   // Runs that would leave an invisible window open end with status 2.
   EXPECT_EQ(Run({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE")}), 2);
   EXPECT_EQ(
@@ -312,4 +349,30 @@ TEST_F(CommandLineTest, UnattendedRunConvertsAndReportsItsResult) {
            QStringLiteral("-OUTDIR=") + P(QStringLiteral("out3"))}),
       2);
   EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("out3/a.mp3"))));
+}
+
+// Not a check: saves a picture of the screen during a conversion when VELMORA_SCREENSHOT
+// names a PNG file (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(ConvertTest, ScreenshotDuringConversion) {
+  const QString shot = qEnvironmentVariable("VELMORA_SCREENSHOT");
+  if (shot.isEmpty()) GTEST_SKIP() << "VELMORA_SCREENSHOT not set";
+  for (const char *n : {"Prologue.ape", "The Long Road.ape", "Night Train.ape", "Epilogue.ape"})
+    M->AddToList(Sine(QLatin1String(n), 1200.0));
+  M->show();
+  M->move(0, 0);
+  M->lv->setCurrentItem(M->lv->topLevelItem(1));
+  FormProgress->move(M->width() - FormProgress->width() / 3,
+                     M->height() - FormProgress->height() / 2);
+  bool taken = false;
+  SetConsoleLineHandler([&](qint64 pID, const QString &line) {
+    FormProgress->conev(pID, line);
+    if (!taken && FormProgress->lblInputFile->text().contains(QStringLiteral("Long Road")) &&
+        FormProgress->pbFile->value() >= 40) {
+      taken = true;
+      for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+      QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+      FormProgress->actAbortExecute();
+    }
+  });
+  M->actConvert->trigger();
 }
