@@ -449,10 +449,9 @@ void TFormMain::CreatePages() {
   lv->header()->setStretchLastSection(true);
   lv->header()->setMinimumSectionSize(40);
   lv->setColumnWidth(lvcNo, 52);
-  lv->setColumnWidth(lvcFile, 200);
-  lv->setColumnWidth(lvcDirectory, 130);
+  lv->setColumnWidth(lvcFile, 180);
+  lv->setColumnWidth(lvcDirectory, 120);
   lv->setColumnWidth(lvcSize, 76);
-  lv->setColumnWidth(lvcStatus, 110);
   lv->headerItem()->setTextAlignment(lvcSize, Qt::AlignRight | Qt::AlignVCenter);
   lv->headerItem()->setTextAlignment(lvcStatus, Qt::AlignCenter);
   filesLayout->addWidget(lv);
@@ -499,7 +498,7 @@ void TFormMain::CreateSettingsPanels() {
   splMain->addWidget(cpg);
   splMain->setStretchFactor(0, 1);
   splMain->setStretchFactor(1, 0);
-  splMain->setSizes({918 - 344, 344});
+  splMain->setSizes({918 - 366, 366});
 
   // Output.
   cpOutput = new TCategoryPanel(QString(), cpg);
