@@ -12,6 +12,40 @@ bool IsValidUtf8(const QByteArray &bytes) {
   return !decoder.hasError();
 }
 
+namespace {
+
+// Text without a byte-order mark that is not UTF-8 was written by a Windows program in
+// the user's ANSI code page. On short texts (a CUE sheet of a few lines) the detector
+// often names an ISO-8859 or DOS code page of the right script, or of a neighbouring
+// Latin script; Latin-script guesses are taken as the Windows code page of that script,
+// and guesses for Latin code pages no Windows program writes as Windows-1252.
+QByteArray WindowsCodePageFor(const QByteArray &detected) {
+  static const struct {
+    const char *Detected;
+    const char *Windows;
+  } kMap[] = {
+      {"ISO-8859-1", "WINDOWS-1252"},
+      {"ISO-8859-15", "WINDOWS-1252"},
+      {"ISO-8859-3", "WINDOWS-1252"},
+      {"ISO-8859-10", "WINDOWS-1252"},
+      {"ISO-8859-14", "WINDOWS-1252"},
+      {"ISO-8859-16", "WINDOWS-1252"},
+      {"IBM850", "WINDOWS-1252"},
+      {"IBM852", "WINDOWS-1252"},
+      {"MAC-CENTRALEUROPE", "WINDOWS-1252"},
+      {"ISO-8859-2", "WINDOWS-1250"},
+      {"ISO-8859-4", "WINDOWS-1257"},
+      {"ISO-8859-13", "WINDOWS-1257"},
+      {"ISO-8859-9", "WINDOWS-1254"},
+  };
+  const QByteArray upper = detected.toUpper();
+  for (const auto &m : kMap)
+    if (upper == m.Detected) return QByteArray(m.Windows);
+  return detected;
+}
+
+}  // namespace
+
 QString DecodeText(const QByteArray &bytes) {
   if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
   if (bytes.startsWith("\xFF\xFE")) {
@@ -24,7 +58,7 @@ QString DecodeText(const QByteArray &bytes) {
   }
   if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
   QString out;
-  const QByteArray detected = platform::DetectCodePage(bytes);
+  const QByteArray detected = WindowsCodePageFor(platform::DetectCodePage(bytes));
   if (!detected.isEmpty() && detected != "ASCII" && detected != "UTF-8" &&
       platform::DecodeCodePage(bytes, detected.constData(), out))
     return out;

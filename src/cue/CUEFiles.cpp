@@ -1,0 +1,432 @@
+#include "cue/CUEFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "util/KW_FileSystem.h"
+#include "util/KW_Strings.h"
+#include "util/TextFiles.h"
+
+namespace {
+
+const QChar kQuote = QLatin1Char('"');
+const QChar kSemicolon = QLatin1Char(';');
+const QChar kZero = QLatin1Char('0');
+const QLatin1String kCrLf("\r\n");
+
+// Keywords are ASCII; only ASCII letters are compared without case, so no other
+// character can pass for one of them.
+bool StartsWithKeyword(const QString &line, QLatin1String keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (qsizetype i = 0; i < keyword.size(); ++i) {
+    char16_t c = line.at(i).unicode();
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    if (c != static_cast<unsigned char>(keyword.at(i).toLatin1())) return false;
+  }
+  return true;
+}
+
+// The trimmed rest of a line after its keyword.
+QString Rest(const QString &line, QLatin1String keyword) {
+  return CueTrim(line.mid(keyword.size()));
+}
+
+// Integer texts of a sheet are kept in one byte, as the model stores them.
+quint8 ByteOf(const QString &text) {
+  return static_cast<quint8>(static_cast<unsigned>(StrToIntDef(CueTrim(text), 0)) & 0xFFu);
+}
+
+qint32 ClampToInt32(qint64 v) {
+  if (v > std::numeric_limits<qint32>::max()) return std::numeric_limits<qint32>::max();
+  if (v < std::numeric_limits<qint32>::min()) return std::numeric_limits<qint32>::min();
+  return static_cast<qint32>(v);
+}
+
+QString JoinPath(const QString &dir, const QString &name) {
+  if (dir.endsWith(QLatin1Char('/'))) return dir + name;
+  return dir + QLatin1Char('/') + name;
+}
+
+bool IsDrivePath(const QString &s) {
+  return s.size() >= 3 && s.at(0).isLetter() && s.at(0).unicode() < 128 &&
+         s.at(1) == QLatin1Char(':') && s.at(2) == QLatin1Char('/');
+}
+
+const QLatin1String kTrack("TRACK");
+const QLatin1String kFile("FILE");
+const QLatin1String kTitle("TITLE");
+const QLatin1String kPerformer("PERFORMER");
+const QLatin1String kSongwriter("SONGWRITER");
+const QLatin1String kIndex("INDEX");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Free functions
+
+QString CueTrim(const QString &s) {
+  qsizetype b = 0;
+  qsizetype e = s.size();
+  while (b < e && s.at(b).unicode() <= 32) ++b;
+  while (e > b && s.at(e - 1).unicode() <= 32) --e;
+  return s.mid(b, e - b);
+}
+
+QString MsfToStr(const TMSF &msf) {
+  return PadLeft(QString::number(msf.M), 2, kZero) + QLatin1Char(':') +
+         PadLeft(QString::number(msf.S), 2, kZero) + QLatin1Char(':') +
+         PadLeft(QString::number(msf.F), 2, kZero);
+}
+
+qint64 FramesToMs(qint64 f) {
+  // f * 40 / 3 never ends in exactly one half, so rounding has no ties.
+  const qint64 n = f * 40;
+  return n >= 0 ? (2 * n + 3) / 6 : -((-2 * n + 3) / 6);
+}
+
+qint64 MinutesToMs(qint64 m) { return m * 60000; }
+
+qint64 MsfToMs(const TMSF &msf) {
+  return MinutesToMs(msf.M) + SecondsToMs(msf.S) + FramesToMs(msf.F);
+}
+
+TMSF StrToMsf(const QString &s) {
+  TMSF r;
+  const qsizetype p1 = s.indexOf(QLatin1Char(':'));
+  if (p1 < 0) return r;
+  r.M = ByteOf(s.left(p1));
+  const qsizetype p2 = s.indexOf(QLatin1Char(':'), p1 + 1);
+  if (p2 < 0) return r;
+  r.S = ByteOf(s.mid(p1 + 1, p2 - p1 - 1));
+  r.F = ByteOf(s.mid(p2 + 1));
+  return r;
+}
+
+QString RemoveQuotes(const QString &s) {
+  QString r = s;
+  if (r.startsWith(kQuote)) r.remove(0, 1);
+  if (r.endsWith(kQuote)) r.chop(1);
+  return r;
+}
+
+int LastCharPos(const QString &s, QChar c) {
+  const qsizetype p = s.lastIndexOf(c);
+  return p < 0 ? -1 : static_cast<int>(p + 1);
+}
+
+QString GetCueValue(const QString &s) {
+  QString v = CueTrim(s);
+  const int a = LastCharPos(v, kSemicolon);
+  const int q = LastCharPos(v, kQuote);
+  // A ";" after the last quote (or with no quote at all) starts a comment.
+  if (q < a) v = CueTrim(v.left(a - 1));
+  if (q == -1) {
+    const qsizetype first = v.indexOf(kSemicolon);
+    if (first >= 0) v = CueTrim(v.left(first));
+  }
+  v = RemoveQuotes(v);
+  // Text after the closing quote of a quoted value is dropped.
+  const qsizetype last = v.lastIndexOf(kQuote);
+  if (last >= 0) v = v.left(last);
+  return CueTrim(v);
+}
+
+void GetCueFileValue(const QString &s, QString &fileName, QString &fileType) {
+  QString v = CueTrim(s);
+  const int a = LastCharPos(v, kSemicolon);
+  const int b = LastCharPos(v, kQuote);
+  if (b < a) v = CueTrim(v.left(a - 1));
+  if (b == -1) {
+    const qsizetype first = v.indexOf(kSemicolon);
+    if (first >= 0) v = CueTrim(v.left(first));
+  }
+  if (b > 0) {
+    for (int i = 0; i < 150; ++i) {
+      const int sc = LastCharPos(v, kSemicolon);
+      if (sc <= b) break;
+      v = CueTrim(v.left(sc - 1));
+    }
+  }
+  // The type word follows the last blank when that lies after the closing quote.
+  const int c = LastCharPos(v, QLatin1Char(' '));
+  if (c > b) {
+    fileType = v.mid(c);
+    v = CueTrim(v.left(c - 1));
+  } else {
+    fileType.clear();
+  }
+  v = RemoveQuotes(v);
+  const qsizetype last = v.lastIndexOf(kQuote);
+  if (last >= 0) v = v.left(last);
+  fileName = CueTrim(v);
+}
+
+// ---------------------------------------------------------------------------------------
+// TCUE
+
+TCUE::TCUE() : Prefix(QStringLiteral("___")) { ClearAll(); }
+
+TCUE::~TCUE() { ClearAll(); }
+
+void TCUE::ClearAll() {
+  Src.clear();
+  slText.clear();
+  DiscInfo = TDiscInfo();
+  AudioFileLengths.clear();
+}
+
+bool TCUE::GetInfo() {
+  ClearAll();
+  const QFileInfo fi(CueFileName);
+  if (CueFileName.isEmpty() || !fi.isFile() || fi.size() > MaxCueFileSize) return false;
+  QFile f(CueFileName);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = f.read(MaxCueFileSize + 1);
+  if (bytes.size() > MaxCueFileSize) return false;
+  return GetInfoFromBytes(bytes);
+}
+
+bool TCUE::GetInfoFromBytes(const QByteArray &bytes) { return GetInfoFromText(DecodeText(bytes)); }
+
+QString TCUE::CompleteFileName(const QString &name) const {
+  if (name.isEmpty()) return name;
+  // Sheets made on Windows separate folders with backslashes.
+  QString n = name;
+  n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (QDir::isAbsolutePath(n) || IsDrivePath(n) || CueFileName.isEmpty()) return n;
+  // Relative names are relative to the sheet's folder, whatever the current folder is.
+  const QString dir = NormalizeDir(QFileInfo(CueFileName).absolutePath());
+  if (!n.contains(QLatin1Char('/'))) return JoinPath(dir, n);
+  return QDir::cleanPath(JoinPath(dir, n));
+}
+
+bool TCUE::GetInfoFromText(const QString &text) {
+  ClearAll();
+  const QStringList lines = SplitLines(text);
+  for (const QString &line : lines) Src += line + kCrLf;
+  slText.reserve(lines.size());
+  for (const QString &line : lines) slText.append(CueTrim(line));
+
+  qsizetype firstTrack = slText.size();
+  for (qsizetype i = 0; i < slText.size(); ++i) {
+    if (StartsWithKeyword(slText.at(i), kTrack)) {
+      firstTrack = i;
+      break;
+    }
+  }
+
+  // Header.
+  DiscInfo.Text = CueTrim(slText.mid(0, firstTrack).join(kCrLf));
+  static const struct {
+    QLatin1String Keyword;
+    QString TDiscInfo::*Field;
+  } kHeaderValues[] = {
+      {QLatin1String("TITLE"), &TDiscInfo::Title},
+      {QLatin1String("PERFORMER"), &TDiscInfo::Performer},
+      {QLatin1String("SONGWRITER"), &TDiscInfo::Songwriter},
+      {QLatin1String("REM DISCID"), &TDiscInfo::Rem_DiscID},
+      {QLatin1String("REM COMMENT"), &TDiscInfo::Rem_Comment},
+      {QLatin1String("REM GENRE"), &TDiscInfo::Rem_Genre},
+      {QLatin1String("REM DATE"), &TDiscInfo::Rem_Date},
+  };
+  for (qsizetype i = 0; i < firstTrack; ++i) {
+    const QString &line = slText.at(i);
+    if (StartsWithKeyword(line, kFile)) {
+      QString name;
+      GetCueFileValue(Rest(line, kFile), name, DiscInfo.FileType);
+      DiscInfo.FileName = CompleteFileName(name);
+      continue;
+    }
+    for (const auto &hv : kHeaderValues) {
+      if (StartsWithKeyword(line, hv.Keyword)) {
+        DiscInfo.*hv.Field = GetCueValue(Rest(line, hv.Keyword));
+        break;
+      }
+    }
+  }
+
+  // Tracks. A FILE line applies to the lines after it: a track plays from the file in
+  // effect at its last INDEX line, and each INDEX time is a position in that file.
+  QString currentFile = DiscInfo.FileName;
+  QString currentType;  // only for FILE lines among the tracks
+  for (qsizetype i = firstTrack; i < slText.size(); ++i) {
+    const QString &line = slText.at(i);
+    if (StartsWithKeyword(line, kTrack)) {
+      TTrackInfo t;
+      t.No = static_cast<int>(DiscInfo.Tracks.size()) + 1;
+      t.FileName = currentFile;
+      t.FileType = currentType;
+      DiscInfo.Tracks.append(t);
+      continue;
+    }
+    TTrackInfo &track = DiscInfo.Tracks.last();
+    if (StartsWithKeyword(line, kFile)) {
+      QString name;
+      GetCueFileValue(Rest(line, kFile), name, currentType);
+      currentFile = CompleteFileName(name);
+      if (currentFile.isEmpty()) currentFile = DiscInfo.FileName;
+    } else if (StartsWithKeyword(line, kPerformer)) {
+      track.Performer = GetCueValue(Rest(line, kPerformer));
+    } else if (StartsWithKeyword(line, kTitle)) {
+      track.Title = GetCueValue(Rest(line, kTitle));
+    } else if (StartsWithKeyword(line, kSongwriter)) {
+      track.Songwriter = GetCueValue(Rest(line, kSongwriter));
+    } else if (StartsWithKeyword(line, kIndex)) {
+      TIndexInfo index;
+      const QString s = Rest(line, kIndex);
+      const qsizetype p = s.indexOf(QLatin1Char(' '));
+      if (p >= 0) {
+        index.Number = ByteOf(s.left(p));
+        index.MSF = StrToMsf(CueTrim(s.mid(p)));
+        index.Ms = static_cast<qint32>(MsfToMs(index.MSF));
+      }
+      index.FileName = currentFile;
+      track.FileName = currentFile;
+      track.FileType = currentType;
+      track.Indexes.append(index);
+    }
+  }
+  DiscInfo.TrackCount = static_cast<int>(DiscInfo.Tracks.size());
+  if (DiscInfo.TrackCount == 0) return false;
+
+  for (TTrackInfo &t : DiscInfo.Tracks) {
+    if (t.FileName.isEmpty()) t.FileName = DiscInfo.FileName;
+    if (t.Performer.isEmpty()) t.Performer = DiscInfo.Performer;
+    if (t.Songwriter.isEmpty()) t.Songwriter = DiscInfo.Songwriter;
+  }
+  ProbeAudioFiles();
+  CalcAllTrackTimes();
+  return true;
+}
+
+void TCUE::ProbeAudioFiles() {
+  QStringList files;  // the tracks' files, each once, in sheet order
+  QSet<QString> seen;
+  for (const TTrackInfo &t : DiscInfo.Tracks) {
+    if (t.FileName.isEmpty() || seen.contains(t.FileName)) continue;
+    seen.insert(t.FileName);
+    files.append(t.FileName);
+  }
+  QHash<QString, QString> texts;
+  if (Probe) {
+    for (const QString &f : files) {
+      if (!QFileInfo(f).isFile()) continue;
+      TCueAudioLength len;
+      if (!Probe(f, len) || !std::isfinite(len.DurationMs) || len.DurationMs <= 0) continue;
+      const double clamped = std::min(len.DurationMs, double(std::numeric_limits<qint32>::max()));
+      AudioFileLengths.insert(f, RoundHalfEven(clamped));
+      texts.insert(f, len.DurationStr);
+    }
+  }
+  if (files.size() == 1) {
+    DiscInfo.DurationMs = ClampToInt32(AudioFileLengths.value(files.first(), 0));
+    DiscInfo.DurationSecStr = texts.value(files.first());
+  } else if (files.size() > 1) {
+    qint64 total = 0;
+    for (const QString &f : files) {
+      if (!AudioFileLengths.contains(f)) return;  // the total is unknown
+      total += AudioFileLengths.value(f);
+    }
+    DiscInfo.DurationMs = ClampToInt32(total);
+    DiscInfo.DurationSecStr = MsToTimeStr(DiscInfo.DurationMs).chopped(1);  // as ffmpeg prints
+  }
+}
+
+bool TCUE::CalcTrackTimes(TTrackInfo &track) {
+  if (track.No < 1 || track.No > DiscInfo.TrackCount) return false;
+  track.TrackStartMs = track.TrackEndMs = track.DurationMsSec = 0;
+  track.TrackStartSecMs.clear();
+  track.TrackStartTimeStr.clear();
+  track.TrackEndSecMs.clear();
+  track.TrackEndTimeStr.clear();
+  track.DurationSecStr.clear();
+  track.DurationTimeStr.clear();
+  // A track without INDEX lines has no position: it gets no times.
+  if (track.Indexes.isEmpty()) return true;
+
+  const TIndexInfo &startIndex = track.Indexes.last();
+  const qint32 start = startIndex.Ms;
+  track.TrackStartMs = start;
+  track.TrackStartSecMs = MsToSecStr(start, 4);
+  track.TrackStartTimeStr = MsToTimeStr(start);
+
+  // The track ends where the next track with a position begins (its first INDEX, so a
+  // pregap belongs to neither track) when that lies in the same file; otherwise at the
+  // end of its own file, when its length is known.
+  bool known = false;
+  qint64 end = 0;
+  const TIndexInfo *next = nullptr;
+  for (int j = track.No; j < DiscInfo.TrackCount && !next; ++j) {
+    const TTrackInfo &t = DiscInfo.Tracks.at(j);
+    if (!t.Indexes.isEmpty()) next = &t.Indexes.first();
+  }
+  if (next && next->FileName == startIndex.FileName) {
+    end = next->Ms;
+    known = true;
+  } else if (AudioFileLengths.contains(startIndex.FileName)) {
+    end = AudioFileLengths.value(startIndex.FileName);
+    known = true;
+  }
+  if (!known) return true;
+  // Times out of order in the sheet give an empty track, not a negative length.
+  if (end < start) end = start;
+  const qint32 e = ClampToInt32(end);
+  track.TrackEndMs = e;
+  track.TrackEndSecMs = MsToSecStr(e, 4);
+  track.TrackEndTimeStr = MsToTimeStr(e);
+  track.DurationMsSec = e - start;
+  track.DurationSecStr = MsToSecStr(e - start, 4);
+  track.DurationTimeStr = MsToTimeStr(e - start);
+  return true;
+}
+
+void TCUE::CalcAllTrackTimes() {
+  for (TTrackInfo &t : DiscInfo.Tracks) CalcTrackTimes(t);
+}
+
+QStringList TCUE::ReportLines() const {
+  const QString separator(53, QLatin1Char('-'));
+  QStringList r;
+  r << QStringLiteral("FILE: ") + DiscInfo.FileName
+    << QStringLiteral("FILE TYPE: ") + DiscInfo.FileType
+    << QStringLiteral("PERFORMER: ") + DiscInfo.Performer
+    << QStringLiteral("TITLE: ") + DiscInfo.Title
+    << QStringLiteral("SONGWRITER: ") + DiscInfo.Songwriter
+    << QStringLiteral("REM DISCID: ") + DiscInfo.Rem_DiscID
+    << QStringLiteral("REM GENRE: ") + DiscInfo.Rem_Genre
+    << QStringLiteral("REM DATE: ") + DiscInfo.Rem_Date
+    << QStringLiteral("REM COMMENT: ") + DiscInfo.Rem_Comment
+    << QStringLiteral("TRACKS: ") + QString::number(DiscInfo.TrackCount) << separator;
+  for (const TTrackInfo &t : DiscInfo.Tracks) {
+    r << QStringLiteral("TRACK ") + PadLeft(QString::number(t.No), 2, kZero)
+      << QStringLiteral("  FILE: ") + t.FileName << QStringLiteral("  FILE TYPE: ") + t.FileType
+      << QStringLiteral("  PERFORMER: ") + t.Performer << QStringLiteral("  TITLE: ") + t.Title
+      << QStringLiteral("  SONGWRITER: ") + t.Songwriter;
+    for (const TIndexInfo &ix : t.Indexes)
+      r << QStringLiteral("    INDEX ") + PadLeft(QString::number(ix.Number), 2, kZero) +
+               QStringLiteral(" MSF: ") + MsfToStr(ix.MSF) + QStringLiteral(" | ") +
+               MsToSecStr(ix.Ms, 4) + QStringLiteral(" s | ") + QString::number(ix.Ms) +
+               QStringLiteral(" ms");
+    r << QStringLiteral("    START: ") + t.TrackStartTimeStr + QStringLiteral(" | ") +
+             t.TrackStartSecMs + QStringLiteral(" s | ") + QString::number(t.TrackStartMs) +
+             QStringLiteral(" ms")
+      << QStringLiteral("    END: ") + t.TrackEndTimeStr + QStringLiteral(" | ") + t.TrackEndSecMs +
+             QStringLiteral(" s | ") + QString::number(t.TrackEndMs) + QStringLiteral(" ms")
+      << QStringLiteral("    DURATION: ") + t.DurationTimeStr + QStringLiteral(" | ") +
+             t.DurationSecStr + QStringLiteral(" s | ") + QString::number(t.DurationMsSec) +
+             QStringLiteral(" ms")
+      << separator;
+  }
+  return r;
+}
+
+bool TCUE::SaveToTextFile(const QString &fileName) const {
+  return WriteTextLines(fileName, ReportLines());
+}
+
+void TCUE::SaveBat(const QString &bat) const { Q_UNUSED(bat); }

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "cue/CueUtils.h"
+
+// The CUE sheet model and parser. A sheet names one or more audio files and a list of
+// tracks with their start positions; TCUE reads it, learns the length of each audio file
+// through a probe and works out every track's start, end and duration.
+
+// A CUE time as written in the sheet; a frame is 1/75 second.
+struct TMSF {
+  quint8 M = 0;
+  quint8 S = 0;
+  quint8 F = 0;
+};
+
+// One INDEX line of a track.
+struct TIndexInfo {
+  quint8 Number = 0;
+  TMSF MSF;
+  qint32 Ms = 0;
+  // The audio file the time refers to: the file of the FILE line in effect at this INDEX.
+  QString FileName;
+};
+
+// One track. Times are positions in the track's own audio file, in milliseconds; the
+// texts are empty where a time is unknown.
+struct TTrackInfo {
+  QString FileName;
+  // Type word of the FILE line that gave the track its file when that line stands among
+  // the tracks; empty when the track plays from the file named before the first track.
+  QString FileType;
+  QString Performer;
+  QString Title;
+  QString Songwriter;
+  QString Text;
+  qint32 DurationMsSec = 0;
+  QString DurationSecStr;
+  QString DurationTimeStr;
+  qint32 TrackStartMs = 0;
+  QString TrackStartSecMs;
+  QString TrackStartTimeStr;
+  qint32 TrackEndMs = 0;
+  QString TrackEndSecMs;
+  QString TrackEndTimeStr;
+  QList<TIndexInfo> Indexes;
+  // Ordinal among the TRACK lines, from 1; the number written on the line is not used.
+  int No = 0;
+};
+
+struct TDiscInfo {
+  // The last FILE line before the first TRACK line.
+  QString FileName;
+  QString FileType;
+  QString Performer;
+  QString Title;
+  QString Songwriter;
+  // Every line before the first TRACK line, trimmed, joined with CR LF.
+  QString Text;
+  QString Rem_Genre;
+  QString Rem_Date;
+  QString Rem_DiscID;
+  QString Rem_Comment;
+  // Length of the audio in milliseconds (0 when unknown) and as the probe printed it. For
+  // a sheet whose tracks play from several files, the total of those files.
+  qint32 DurationMs = 0;
+  QString DurationSecStr;
+  QList<TTrackInfo> Tracks;
+  int TrackCount = 0;
+};
+
+// What the probe learned about one audio file.
+struct TCueAudioLength {
+  double DurationMs = 0;  // 0 or less: unknown
+  QString DurationStr;    // as the probe printed it, "hh:mm:ss.xx"
+};
+
+// Learns the length of an existing audio file; false when it cannot.
+using TCueProbeFunction = std::function<bool(const QString &audioFile, TCueAudioLength &length)>;
+
+// A parsed CUE sheet.
+class TCUE {
+ public:
+  TCUE();
+  ~TCUE();
+
+  // The whole text of the sheet as read (lines joined with CR LF, a CR LF after each).
+  QString Src;
+  // Path of the sheet; set it before GetInfo. Relative audio file names are taken from
+  // its folder.
+  QString CueFileName;
+  // The sheet's lines, each trimmed.
+  QStringList slText;
+  TDiscInfo DiscInfo;
+  QString Prefix;
+  // Probes the audio files; unset means every length is unknown. Each file is probed once
+  // per GetInfo.
+  TCueProbeFunction Probe;
+  // Lengths learned by the last GetInfo, by audio file name (only files the probe knew).
+  QHash<QString, qint64> AudioFileLengths;
+
+  // Empties everything the sheet filled; CueFileName, Prefix and Probe stay.
+  void ClearAll();
+  // Reads the sheet at CueFileName. True when it was read and has at least one track.
+  bool GetInfo();
+  // The same for the sheet's bytes (decoded like a file) or its text.
+  bool GetInfoFromBytes(const QByteArray &bytes);
+  bool GetInfoFromText(const QString &text);
+
+  // The text report of the current contents, one entry per line.
+  QStringList ReportLines() const;
+  // Writes the report (UTF-8, CR LF); false when the file cannot be written.
+  bool SaveToTextFile(const QString &fileName) const;
+  // Writes nothing: the sheet has no script form.
+  void SaveBat(const QString &bat) const;
+
+ private:
+  bool CalcTrackTimes(TTrackInfo &track);
+  void CalcAllTrackTimes();
+  void ProbeAudioFiles();
+  QString CompleteFileName(const QString &name) const;
+};
+
+// Sheets larger than this are not read: no real sheet comes near it, and a wrongly
+// chosen disc image must not be loaded into memory as text.
+constexpr qint64 MaxCueFileSize = 16 * 1024 * 1024;
+
+// Removes leading and trailing characters with codes up to 32.
+QString CueTrim(const QString &s);
+
+// "mm:ss:ff", each part padded with "0" to 2 characters.
+QString MsfToStr(const TMSF &msf);
+// F / 75 seconds in milliseconds, rounded to the nearest.
+qint64 FramesToMs(qint64 f);
+qint64 MinutesToMs(qint64 m);
+qint64 MsfToMs(const TMSF &msf);
+// "03:25:37" gives 3, 25, 37; parts that are not integers are 0.
+TMSF StrToMsf(const QString &s);
+// Drops one double quote at the start, then one at the end.
+QString RemoveQuotes(const QString &s);
+// 1-based position of the last `c` in `s`; -1 when there is none.
+int LastCharPos(const QString &s, QChar c);
+// The value of a command from the rest of its line: quotes removed; an unquoted value
+// ends at its first ";", a quoted one keeps the ";" inside its quotes.
+QString GetCueValue(const QString &s);
+// The file name and type word of a FILE line from the rest of the line.
+void GetCueFileValue(const QString &s, QString &fileName, QString &fileType);

@@ -1,0 +1,88 @@
+#include "cue/CuePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "cue/CUEFiles.h"
+#include "cue/CueUtils.h"
+#include "util/KW_FileSystem.h"
+#include "util/KW_Strings.h"
+#include "util/TextFiles.h"
+
+QStringList DefaultCueFileMasks() {
+  return {QStringLiteral("<NO>. <TITLE>"),
+          QStringLiteral("<NO>. <ARTIST> - <TITLE>"),
+          QStringLiteral("<NO>. <ARTIST> - <ALBUM> - <TITLE>"),
+          QStringLiteral("(<NO>) <TITLE>"),
+          QStringLiteral("(<NO>) <ARTIST> - <TITLE>"),
+          QStringLiteral("(<NO>) <ARTIST> - <ALBUM> - <TITLE>")};
+}
+
+QStringList LoadCueFileMasks(const QString &fileName) {
+  QStringList lines;
+  if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !ReadTextLines(fileName, lines))
+    return DefaultCueFileMasks();
+  QStringList masks;
+  for (const QString &line : lines) {
+    const QString s = CueTrim(line);
+    if (s.isEmpty() || s.startsWith(QLatin1Char(';'))) continue;
+    masks.append(s);
+  }
+  return masks;
+}
+
+QString ExpandCueFileMask(const QString &mask, const TCueOutNameInfo &info) {
+  const QString no = PadLeft(info.No, 2, QLatin1Char('0'));
+  const QString m = CueTrim(mask);
+  if (m.isEmpty()) return no + QStringLiteral(". ") + info.Title;
+  const struct {
+    QLatin1String Token;
+    const QString &Value;
+  } tokens[] = {
+      {QLatin1String("<NO>"), no},
+      {QLatin1String("<TRACKS>"), info.Tracks},
+      {QLatin1String("<ALBUM>"), info.Album},
+      {QLatin1String("<TITLE>"), info.Title},
+      {QLatin1String("<ALBUM_ARTIST>"), info.AlbumArtist},
+      {QLatin1String("<ARTIST>"), info.Artist},
+      {QLatin1String("<GENRE>"), info.Genre},
+      {QLatin1String("<YEAR>"), info.Year},
+      {QLatin1String("<COMMENT>"), info.Comment},
+  };
+  // One pass over the mask: a value that holds a token text (a title "<ARTIST>") is
+  // inserted as it is and never expanded again.
+  QString r;
+  r.reserve(m.size() * 2);
+  qsizetype i = 0;
+  while (i < m.size()) {
+    bool matched = false;
+    if (m.at(i) == QLatin1Char('<')) {
+      for (const auto &t : tokens) {
+        if (QStringView(m).mid(i).startsWith(t.Token, Qt::CaseInsensitive)) {
+          r += t.Value;
+          i += t.Token.size();
+          matched = true;
+          break;
+        }
+      }
+    }
+    if (!matched) r += m.at(i++);
+  }
+  return r;
+}
+
+QString GetCueOutFileName(const TCueOutNameInfo &info, const QString &mask,
+                          const QString &extWithDot, const QString &dir) {
+  QString d = dir;
+  if (d.isEmpty()) {
+    const qsizetype slash = info.AudioFile.lastIndexOf(QLatin1Char('/'));
+    if (slash == 0)
+      d = QStringLiteral("/");
+    else if (slash > 0)
+      d = info.AudioFile.left(slash);
+  }
+  d = NormalizeDir(d);
+  const QString name = FixFileName(ExpandCueFileMask(mask, info), QStringLiteral("_"));
+  if (d.endsWith(QLatin1Char('/'))) return d + name + extWithDot;
+  return d + QLatin1Char('/') + name + extWithDot;
+}
