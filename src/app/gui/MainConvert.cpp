@@ -20,6 +20,7 @@
 #include "app/gui/Main.h"
 #include "conversion/Batch.h"
 #include "conversion/RunState.h"
+#include "cue/CuePage.h"
 #include "cue/CueUtils.h"
 #include "media/FFmpegProbe.h"
 #include "process/ConRun.h"
@@ -108,10 +109,14 @@ bool TFormMain::AddTag(const QString &ApeFile, const QString &Mp3File, QTreeWidg
 
 QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
                                      const QString &folder) {
-  // Until the CUE page brings its file-name masks: "NN - Title.ext".
-  const QString name = PadLeft(li->text(0), 2, QLatin1Char('0')) + QStringLiteral(" - ") +
-                       FixFileName(CueSubItem(li, 0), QStringLiteral("_"));
-  return NormalizeDir(folder) + QLatin1Char('/') + name + ext;
+  TCueOutNameInfo info;
+  info.No = li->text(0);
+  info.Tracks = QString::number(lvCue->topLevelItemCount());
+  info.Title = CueSubItem(li, 0);
+  info.Artist = CueSubItem(li, 1);
+  info.AudioFile = CueSubItem(li, 5);
+  // The disc fields and the chosen mask come with the CUE page; until then the first mask.
+  return ::GetCueOutFileName(info, DefaultCueFileMasks().value(0), ext, folder);
 }
 
 void TFormMain::actConvertExecute() {

@@ -206,6 +206,40 @@ TEST_F(ConvertTest, OneOutputFileNameForEveryRow) {
   run = TRunParams();
 }
 
+TEST_F(ConvertTest, CueRowsAreCutFromTheirAudioFile) {
+  const QString image = Sine(QStringLiteral("disc.ape"), 4.0);
+  const char *rows[][7] = {
+      {"1", "Intro", "Band", "00:00:00.000", "00:00:01.500", "00:00:01.500", ""},
+      {"2", "Song", "Band", "00:00:01.500", "", "", ""}};
+  for (const auto &r : rows) {
+    auto *item = new QTreeWidgetItem(M->lvCue);
+    for (int c = 0; c < 6; ++c) item->setText(c, QLatin1String(r[c]));
+    item->setText(6, image);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Checked);
+  }
+  M->AddToList(Sine(QStringLiteral("listed.ape")));
+  M->pcMain->setCurrentWidget(M->tsCUE);
+  M->cbOutputFormat->setCurrentIndex(1);  // WAV
+  M->actConvertExecute();
+
+  QStringList outputs =
+      QDir(tmp.path()).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(outputs.size(), 2) << outputs.join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(outputs.at(0).contains(QStringLiteral("Intro")));
+  // The file list is not touched by a CUE run.
+  EXPECT_EQ(Status(0), QStringLiteral("Ready"));
+  EXPECT_EQ(M->LastRunExitStatus, 0);
+  // The first track is 1.5 s long, the second runs to the end of the image.
+  QString probe;
+  testsupport::RunFFmpeg({QStringLiteral("-i"), P(outputs.at(0)), QStringLiteral("-f"),
+                          QStringLiteral("null"), QStringLiteral("-")},
+                         &probe);
+  EXPECT_TRUE(probe.isEmpty()) << probe.toStdString();
+  EXPECT_NEAR(QFileInfo(P(outputs.at(0))).size(), 1.5 * 44100 * 4, 8192);
+  EXPECT_NEAR(QFileInfo(P(outputs.at(1))).size(), 2.5 * 44100 * 4, 8192);
+}
+
 TEST_F(ConvertTest, TheInputIsNeverOverwritten) {
   AppParams.AcceptAllMediaFiles = true;
   const QString wav = P(QStringLiteral("song.wav"));
