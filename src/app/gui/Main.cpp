@@ -388,7 +388,8 @@ void TFormMain::CreateToolBar() {
       "border-radius: 5px; }"
       "QToolBar#tbMain QToolButton:hover { background: #dbe6f7; }"
       "QToolBar#tbMain QToolButton:pressed { background: #c5d6f1; }"
-      "QToolBar#tbMain QToolButton#btnConvert { font-weight: bold; color: #1d56b3; }"));
+      "QToolBar#tbMain QToolButton#btnConvert { font-weight: bold; }"
+      "QToolBar#tbMain QToolButton#btnConvert:enabled { color: #1d56b3; }"));
 
   auto add = [this](QToolButton *&b, const char *name, QAction *action) {
     b = new QToolButton(tbMain);
