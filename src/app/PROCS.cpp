@@ -155,8 +155,11 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
       R.OutFile = valueAfter(QStringLiteral("-OUTFILE="));
     } else if (!A.isEmpty() && IsFile(A)) {
       const QString full = QFileInfo(A).absoluteFilePath();
-      if (QFileInfo(A).suffix().toUpper() == QLatin1String("LST")) {
+      const QString ext = QFileInfo(A).suffix().toUpper();
+      if (ext == QLatin1String("LST")) {
         if (actions.LoadFileList) actions.LoadFileList(full);
+      } else if (ext == QLatin1String("CUE")) {
+        if (actions.OpenCue) actions.OpenCue(full);
       } else if (actions.AddToList) {
         actions.AddToList(full);
       }

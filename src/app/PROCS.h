@@ -86,6 +86,8 @@ struct TRunParamsActions {
   std::function<void(const QString &)> LoadProfile;
   std::function<void(const QString &)> LoadFileList;
   std::function<void(const QString &)> AddToList;
+  // A ".cue" argument opens the sheet on the CUE page (not added to the list).
+  std::function<void(const QString &)> OpenCue;
 };
 
 // Applies the command-line arguments (without the program name) in order. Switch names

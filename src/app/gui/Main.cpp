@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -39,6 +40,7 @@
 #include "app/gui/CategoryPanel.h"
 #include "app/gui/Dialogs.h"
 #include "conversion/RunState.h"
+#include "cue/CUEFiles.h"
 #include "process/ConRun.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
@@ -113,6 +115,8 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
 }
 
 TFormMain::~TFormMain() {
+  delete Cue;
+  Cue = nullptr;
   if (FormMain == this) FormMain = nullptr;
 }
 
@@ -459,21 +463,7 @@ void TFormMain::CreatePages() {
   pcMain->addTab(tsFiles, QIcon(QStringLiteral(":/icons/add-files.svg")), QString());
 
   tsCUE = new QWidget(pcMain);
-  auto *cueLayout = new QVBoxLayout(tsCUE);
-  cueLayout->setContentsMargins(0, 0, 0, 0);
-  // The track list of a CUE sheet; the rest of the page comes with the CUE page.
-  lvCue = new QTreeWidget(tsCUE);
-  lvCue->setObjectName(QStringLiteral("lvCue"));
-  lvCue->setColumnCount(7);
-  lvCue->setRootIsDecorated(false);
-  lvCue->setSelectionMode(QAbstractItemView::SingleSelection);
-  lvCue->setSelectionBehavior(QAbstractItemView::SelectRows);
-  lvCue->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvCue->setContextMenuPolicy(Qt::CustomContextMenu);
-  cueLayout->addWidget(lvCue);
-  btnCueFileNamesPreview = new QToolButton(tsCUE);
-  btnCueFileNamesPreview->setObjectName(QStringLiteral("btnCueFileNamesPreview"));
-  btnCueFileNamesPreview->setVisible(false);
+  CreateCuePage(tsCUE);
   pcMain->addTab(tsCUE, QIcon(QStringLiteral(":/icons/cue.svg")), QString());
   pcMain->setCurrentWidget(tsFiles);
 
@@ -699,6 +689,11 @@ void TFormMain::ParseRunParams() {
     }
   };
   actions.AddToList = [this](const QString &f) { AddToList(f); };
+  // A sheet named on the command line opens as a dropped one does.
+  actions.OpenCue = [this](const QString &f) {
+    dlgSaveBATInitialDir = QFileInfo(f).absolutePath();
+    OpenCue(f);
+  };
   ::ParseRunParams(fArgs, AppParams, actions);
 }
 
@@ -889,6 +884,20 @@ void TFormMain::SetLang() {
                              M.lvCueColumn_Start,    M.lvCueColumn_End,   M.lvCueColumn_Duration,
                              M.lvCueColumn_AudioFile};
   for (int i = 0; i < 7; ++i) lvCue->headerItem()->setText(i, QLatin1Char(' ') + cueCols[i]);
+  gbCueDiscInfo->setTitle(M.gbCueDiscInfo);
+  lblCueFileDesc->setText(M.lblCueFile);
+  lblCueDiscInfo_AudioFile->setText(M.edCueDiscInfo_AudioFile);
+  lblCueDiscInfo_Performer->setText(M.edCueDiscInfo_Performer);
+  lblCueDiscInfo_Title->setText(M.edCueDiscInfo_Title);
+  lblCueDiscInfo_Songwriter->setText(M.edCueDiscInfo_Songwriter);
+  lblCueDiscInfo_Genre->setText(M.edCueDiscInfo_Genre);
+  lblCueDiscInfo_Date->setText(M.edCueDiscInfo_Date);
+  lblCueDiscInfo_DiscID->setText(M.edCueDiscInfo_DiscID);
+  lblCueDiscInfo_Comment->setText(M.edCueDiscInfo_Comment);
+  lblCueDiscInfo_TracksDesc->setText(M.lblCueDiscInfo_Tracks);
+  lblCueDiscInfo_DurationDesc->setText(M.lblCueDiscInfo_Duration);
+  chCueSaveM3u->setText(M.chCueSaveM3u);
+  lblCueFileMask->setText(M.lblCueFileMask);
 
   cpOutput->setCaption(M.cpOutput);
   cpProfile->setCaption(M.cpProfile);
@@ -1037,6 +1046,9 @@ void TFormMain::InitControls() {
 void TFormMain::DisableAll() {
   tbMain->setEnabled(false);
   lv->setEnabled(false);
+  // CUE mode follows the active page and decides how each row is cut: the page stays put
+  // while a run goes on. The CUE page's own controls stay usable.
+  pcMain->tabBar()->setEnabled(false);
   cpg->setEnabled(false);
   for (QAction *a : Actions) a->setEnabled(false);
 }
@@ -1044,6 +1056,7 @@ void TFormMain::DisableAll() {
 void TFormMain::EnableAll() {
   tbMain->setEnabled(true);
   lv->setEnabled(true);
+  pcMain->tabBar()->setEnabled(true);
   cpg->setEnabled(true);
   for (QAction *a : Actions) a->setEnabled(true);
   InitControls();
@@ -1123,7 +1136,6 @@ void TFormMain::LoadSettingsFromIni() {}
 void TFormMain::SaveSettingsToIni() {}
 void TFormMain::GetProfiles() {}
 void TFormMain::ClosePreview() {}
-void TFormMain::OpenCue(const QString &) {}
 
 QString HomePageUrl() { return QStringLiteral("https://velmora.app"); }
 

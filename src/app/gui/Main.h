@@ -95,8 +95,25 @@ class TFormMain : public QMainWindow {
   QString LvItemPath(const QTreeWidgetItem *item) const;
   // Number of checked rows of `lv` (bFiles) or `lvCue`.
   int GetCheckedCount(bool bFiles) const;
-  // Opens a CUE sheet on the CUE page (comes with the CUE page).
+
+  // The CUE Sheet page.
+  // Opens a sheet: makes the page active, replaces the TCUE, fills the disc fields and
+  // one checked row per track. A bare file name is looked up in the program's folder.
   void OpenCue(const QString &fileName);
+  // Empties the track list, the sheet's path, every disc field and the audio information.
+  void ClearCueInfo();
+  void actOpenCueExecute();
+  // Shows the track editor with the selected row (the first row when none is selected).
+  void actEditCueTrackExecute();
+  // Shows the output names of every row, checked or not.
+  void btnCueFileNamesPreviewClick();
+  // Selection change in lvCue.
+  void lvCueSelectItem();
+  // Tags a converted CUE track from the page's current texts.
+  bool AddTag_CUE(const QString &fName, QTreeWidgetItem *li);
+  // The playlist of a CUE run: `outputs` (one full path a line) into "<disc title>.m3u" in
+  // `folder` ("playlist.m3u" when the title gives no name). False when it cannot be written.
+  bool SaveCuePlaylist(const QString &folder, const QStringList &outputs);
 
   // The batch conversion.
   void actConvertExecute();
@@ -110,7 +127,8 @@ class TFormMain : public QMainWindow {
   QString GetExt(bool bIncludeDot) const;
   // Writes the ID3v2 tag of a converted file-list entry from the source's APEv2 tag.
   bool AddTag(const QString &ApeFile, const QString &Mp3File, QTreeWidgetItem *li);
-  // The output name of a CUE track in `folder` (comes with the CUE page).
+  // The output name of a CUE track in `folder` (the folder of its audio file when empty),
+  // from the mask box and the page's current texts; empty when li is null.
   QString GetCueOutFileName(QTreeWidgetItem *li, const QString &ext, const QString &folder);
   // Result of the last batch: -1 none yet; 0 every row converted, skipped or renamed; 1 a
   // row failed, the run was aborted or ended on an error.
@@ -196,6 +214,37 @@ class TFormMain : public QMainWindow {
   QTreeWidget *lvCue = nullptr;
   QToolButton *btnCueFileNamesPreview = nullptr;
 
+  // The CUE Sheet page. The controls, not Cue, hold the texts a conversion uses.
+  TCUE *Cue = nullptr;
+  QGroupBox *gbCueDiscInfo = nullptr;
+  QLabel *lblCueFileDesc = nullptr;
+  QLabel *lblCueFile = nullptr;  // path of the sheet
+  QLabel *lblCueDiscInfo_AudioFile = nullptr;
+  QLineEdit *edCueDiscInfo_AudioFile = nullptr;
+  QLabel *lblCueAudioFileInfo = nullptr;  // codec, channels, rate, size, encoder
+  QLabel *lblCueDiscInfo_Performer = nullptr;
+  QLineEdit *edCueDiscInfo_Performer = nullptr;
+  QLabel *lblCueDiscInfo_Title = nullptr;
+  QLineEdit *edCueDiscInfo_Title = nullptr;
+  QLabel *lblCueDiscInfo_Songwriter = nullptr;
+  QLineEdit *edCueDiscInfo_Songwriter = nullptr;
+  QLabel *lblCueDiscInfo_Genre = nullptr;
+  QLineEdit *edCueDiscInfo_Genre = nullptr;
+  QLabel *lblCueDiscInfo_Date = nullptr;
+  QLineEdit *edCueDiscInfo_Date = nullptr;
+  QLabel *lblCueDiscInfo_DiscID = nullptr;
+  QLineEdit *edCueDiscInfo_DiscID = nullptr;
+  QLabel *lblCueDiscInfo_Comment = nullptr;
+  QLineEdit *edCueDiscInfo_Comment = nullptr;
+  QLabel *lblCueDiscInfo_TracksDesc = nullptr;
+  QLabel *lblCueDiscInfo_Tracks = nullptr;  // the track count
+  QLabel *lblCueDiscInfo_DurationDesc = nullptr;
+  QLabel *lblCueDiscInfo_Duration = nullptr;
+  QWidget *pnCueBottom = nullptr;
+  QCheckBox *chCueSaveM3u = nullptr;
+  QLabel *lblCueFileMask = nullptr;
+  QComboBox *cbCueFileMask = nullptr;
+
   // Settings panels.
   TCategoryPanelGroup *cpg = nullptr;
   TCategoryPanel *cpOutput = nullptr;
@@ -265,6 +314,7 @@ class TFormMain : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreatePages();
+  void CreateCuePage(QWidget *page);
   void CreateSettingsPanels();
   void CreateTray();
   // The rows of a batch; false when the run ended early (no ffmpeg, nothing checked, an

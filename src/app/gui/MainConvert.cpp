@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/PROCS.h"
@@ -107,18 +108,6 @@ bool TFormMain::AddTag(const QString &ApeFile, const QString &Mp3File, QTreeWidg
   return true;
 }
 
-QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
-                                     const QString &folder) {
-  TCueOutNameInfo info;
-  info.No = li->text(0);
-  info.Tracks = QString::number(lvCue->topLevelItemCount());
-  info.Title = CueSubItem(li, 0);
-  info.Artist = CueSubItem(li, 1);
-  info.AudioFile = CueSubItem(li, 5);
-  // The disc fields and the chosen mask come with the CUE page; until then the first mask.
-  return ::GetCueOutFileName(info, DefaultCueFileMasks().value(0), ext, folder);
-}
-
 void TFormMain::actConvertExecute() {
   if (bConverting) return;
   bool abortSeen = false;
@@ -184,6 +173,8 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
     QApplication::setApplicationName(QStringLiteral("Velmora 1.0"));
     setWindowTitle(QStringLiteral("Velmora 1.0"));
     if (FormProgress) {
+      // The child has ended: a pending grace timer of an abort must not fire into the next run.
+      FormProgress->tmAbort->stop();
       FormProgress->actAbort->setText(AppStrings->Main.Close);
       FormProgress->setWindowTitle(AppStrings->Progress.Caption);
       if (FormProgress->chCloseAfterConversion->isChecked()) FormProgress->hide();
@@ -220,6 +211,7 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
   FilesToConvert = GetCheckedCount(!cue);
   int counter = 0;
   if (FilesToConvert == 0) return false;
+  QString lastOutput;  // the last output name worked out in the run
 
   if (!bSaveBatOnly && !(run.bAutoConvert && run.Silent >= 1)) {
     FormProgress->show();
@@ -274,6 +266,7 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       output = GetCueOutFileName(row, ext, plan.CueFolder);
     else
       output = plan.FileName;
+    lastOutput = output;
 
     setStatus(M.Converting);
     QString status = M.Done;
@@ -353,16 +346,20 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       if (size == 0 || (!ok && QFileInfo::exists(output) && !IsSameFile(output, input)))
         ForceDeleteFile(output);
       if (mp3 && QFileInfo::exists(output)) {
-        if (cue)
-          playlist.append(output);  // the CUE page adds the tag and the playlist
-        else
+        if (cue) {
+          AddTag_CUE(output, row);
+          playlist.append(output);
+        } else
           AddTag(input, output, row);
       }
     }
     if (bAbortForced || bAbortRequested) break;
   }
 
-  // After the last row or the abort.
+  // After the last row or the abort. The playlist goes beside the last output; it is
+  // empty when nothing was made (WAV output, every row failed or skipped).
+  if (cue && !bSaveBatOnly && chCueSaveM3u->isChecked() && !lastOutput.isEmpty())
+    SaveCuePlaylist(QFileInfo(lastOutput).path(), playlist);
   script.append(ScriptFooterLines());
   if (bSaveBatOnly && !BatFileName.isEmpty()) WriteScriptFile(BatFileName, script);
   FormProgress->actAbort->setText(sClose);

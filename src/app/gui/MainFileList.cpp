@@ -255,6 +255,8 @@ void TFormMain::lvSelectItem() {
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
   // A check box toggled with the space bar: the counts follow on key release.
-  if (watched == lv && event->type() == QEvent::KeyRelease && !UpdatingControls) InitControls();
+  if ((watched == lv || watched == lvCue) && event->type() == QEvent::KeyRelease &&
+      !UpdatingControls)
+    InitControls();
   return QMainWindow::eventFilter(watched, event);
 }

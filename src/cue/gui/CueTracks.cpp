@@ -1,7 +1,207 @@
 #include "cue/gui/CueTracks.h"
 
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/gui/Main.h"
+#include "ui/AppStrings.h"
+
 TFormCueTracks *FormCueTracks = nullptr;
 
-TFormCueTracks::TFormCueTracks(QWidget *parent) : QDialog(parent) { SetLang(); }
+namespace {
 
-void TFormCueTracks::SetLang() {}
+// Column of the track list that holds sub-item i (the caption is column 0).
+constexpr int CueCol(int subItem) { return subItem + 1; }
+
+}  // namespace
+
+TFormCueTracks::TFormCueTracks(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("FormCueTracks"));
+  setModal(false);
+  auto *g = new QGridLayout(this);
+  g->setContentsMargins(10, 10, 10, 10);
+  g->setHorizontalSpacing(8);
+  g->setVerticalSpacing(5);
+  int row = 0;
+  auto field = [&](QLabel *&lbl, QLineEdit *&ed, const char *name) {
+    lbl = new QLabel(this);
+    lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ed = new QLineEdit(this);
+    ed->setObjectName(QLatin1String(name));
+    lbl->setBuddy(ed);
+    g->addWidget(lbl, row, 0);
+    g->addWidget(ed, row++, 1);
+  };
+  field(lblTrackNo, edTrackNo, "edTrackNo");
+  field(lblPerformer, edPerformer, "edPerformer");
+  field(lblTitle, edTitle, "edTitle");
+  field(lblAudioFile, edAudioFile, "edAudioFile");
+  field(lblStartPos, edStartPos, "edStartPos");
+  field(lblDuration, edDuration, "edDuration");
+  edTrackNo->setMaximumWidth(80);
+  {
+    QPalette pal = edPerformer->palette();
+    pal.setColor(QPalette::Text, QColor(0xCC, 0x00, 0x00));
+    edPerformer->setPalette(pal);
+    pal = edTitle->palette();
+    pal.setColor(QPalette::Text, QColor(0x00, 0x00, 0xD9));
+    edTitle->setPalette(pal);
+    QFont f = edTitle->font();
+    f.setBold(true);
+    edTitle->setFont(f);
+  }
+
+  auto action = [this](QAction *&a, const char *name, const QKeySequence &key) {
+    a = new QAction(this);
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  };
+  action(actPrev, "actPrev", {});
+  action(actSave, "actSave", {});
+  action(actNext, "actNext", {});
+  action(actEsc, "actEsc", QKeySequence(Qt::Key_Escape));
+  action(actF6, "actF6", QKeySequence(Qt::Key_F6));
+  actPrev->setText(QStringLiteral("<"));
+  actNext->setText(QStringLiteral(">"));
+  connect(actPrev, &QAction::triggered, this, [this] { actPrevExecute(); });
+  connect(actSave, &QAction::triggered, this, [this] { actSaveExecute(); });
+  connect(actNext, &QAction::triggered, this, [this] { actNextExecute(); });
+  connect(actEsc, &QAction::triggered, this, [this] { close(); });
+  connect(actF6, &QAction::triggered, this, [this] { close(); });
+
+  auto button = [this](QToolButton *&b, const char *name, QAction *a) {
+    b = new QToolButton(this);
+    b->setObjectName(QLatin1String(name));
+    b->setDefaultAction(a);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumWidth(44);
+  };
+  button(btnPrev, "btnPrev", actPrev);
+  button(btnSave, "btnSave", actSave);
+  button(btnNext, "btnNext", actNext);
+  btnSave->setMinimumWidth(90);
+  auto *buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  buttons->addWidget(btnPrev);
+  buttons->addWidget(btnSave);
+  buttons->addWidget(btnNext);
+  g->addLayout(buttons, row, 0, 1, 2);
+  g->setColumnStretch(1, 1);
+
+  SetLang();
+  setMinimumWidth(472);
+  resize(520, sizeHint().height());
+  // Fixed height: only the width follows the user.
+  setFixedHeight(sizeHint().height());
+  ClearTrackInfo();
+}
+
+QTreeWidget *TFormCueTracks::List() const { return FormMain ? FormMain->lvCue : nullptr; }
+
+QTreeWidgetItem *TFormCueTracks::SelectedItem() const {
+  QTreeWidget *lv = List();
+  if (!lv) return nullptr;
+  const QList<QTreeWidgetItem *> sel = lv->selectedItems();
+  return sel.isEmpty() ? nullptr : sel.constFirst();
+}
+
+int TFormCueTracks::SelectedItemIndex() const {
+  QTreeWidgetItem *item = SelectedItem();
+  return item ? List()->indexOfTopLevelItem(item) : -1;
+}
+
+void TFormCueTracks::SetLang() {
+  const TCueTracksModuleStrings &C = AppStrings->CueTracks;
+  setWindowTitle(C.Caption);
+  lblTrackNo->setText(C.edTrackNo);
+  lblTitle->setText(C.edTitle);
+  lblPerformer->setText(C.edPerformer);
+  lblAudioFile->setText(C.edAudioFile);
+  lblStartPos->setText(C.edStartPos);
+  lblDuration->setText(C.edDuration);
+  actSave->setText(C.btnSave);
+  // The buttons' hints have no language texts of their own.
+  actPrev->setToolTip(QStringLiteral("Previous track"));
+  actSave->setToolTip(QStringLiteral("Save track info"));
+  actNext->setToolTip(QStringLiteral("Next track"));
+}
+
+void TFormCueTracks::ClearTrackInfo() {
+  for (QLineEdit *ed : {edTrackNo, edPerformer, edTitle, edAudioFile, edStartPos, edDuration})
+    ed->clear();
+  InitControls();
+}
+
+void TFormCueTracks::GetInfoFromItem(QTreeWidgetItem *li) {
+  ClearTrackInfo();
+  if (li) {
+    edTrackNo->setText(li->text(0));
+    edTitle->setText(li->text(CueCol(0)));
+    edPerformer->setText(li->text(CueCol(1)));
+    edAudioFile->setText(li->text(CueCol(5)));
+    edStartPos->setText(li->text(CueCol(2)));
+    edDuration->setText(li->text(CueCol(4)));
+    for (QLineEdit *ed : {edTitle, edPerformer, edAudioFile}) ed->setCursorPosition(0);
+  }
+  InitControls();
+}
+
+void TFormCueTracks::InitControls() {
+  QTreeWidget *lv = List();
+  const int i = SelectedItemIndex();
+  const int n = lv ? lv->topLevelItemCount() : 0;
+  actPrev->setEnabled(i > 0);
+  actNext->setEnabled(i >= 0 && i < n - 1);
+  actSave->setEnabled(i >= 0);
+  for (QLineEdit *ed : {edTrackNo, edPerformer, edTitle, edAudioFile, edStartPos, edDuration})
+    ed->setEnabled(i >= 0);
+}
+
+void TFormCueTracks::actSaveExecute() {
+  QTreeWidgetItem *li = SelectedItem();
+  if (!li) return;
+  // The End column stays as it is; the texts are used as typed.
+  li->setText(0, edTrackNo->text());
+  li->setText(CueCol(0), edTitle->text());
+  li->setText(CueCol(1), edPerformer->text());
+  li->setText(CueCol(5), edAudioFile->text());
+  li->setToolTip(CueCol(5), edAudioFile->text());
+  li->setText(CueCol(2), edStartPos->text());
+  li->setText(CueCol(4), edDuration->text());
+}
+
+void TFormCueTracks::SelectRow(int index) {
+  QTreeWidget *lv = List();
+  if (!lv || index < 0 || index >= lv->topLevelItemCount()) return;
+  // The list's selection change loads the row into this window.
+  lv->setCurrentItem(lv->topLevelItem(index));
+  lv->scrollToItem(lv->topLevelItem(index));
+}
+
+void TFormCueTracks::actPrevExecute() {
+  const int i = SelectedItemIndex();
+  if (i > 0) SelectRow(i - 1);
+}
+
+void TFormCueTracks::actNextExecute() {
+  const int i = SelectedItemIndex();
+  if (i >= 0) SelectRow(i + 1);
+}
+
+void TFormCueTracks::ShowNearOwner() {
+  if (!isVisible() && parentWidget()) {
+    const QRect owner = parentWidget()->window()->geometry();
+    move(owner.center() - rect().center());
+  }
+  show();
+  raise();
+}

@@ -2,13 +2,63 @@
 
 #include <QDialog>
 
-// The editor of one CUE track.
+class QAction;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The editor of one CUE track: a modeless tool window that works on the main window's
+// track list directly and follows its selection while it is visible. Its texts are
+// written back as typed; nothing is checked or recomputed.
 class TFormCueTracks : public QDialog {
   Q_OBJECT
  public:
   explicit TFormCueTracks(QWidget *parent = nullptr);
+
+  // Loads a row (caption, title, performer, audio file, start, duration); null empties.
+  void GetInfoFromItem(QTreeWidgetItem *li);
+  void ClearTrackInfo();
+  // "<" needs a row before the selected one, ">" one after it; Save and the edits a row.
+  void InitControls();
+  // Index of the selected row of the track list; -1 when none.
+  int SelectedItemIndex() const;
   // Copies the language texts into the controls.
   void SetLang();
+  // Shows the window, centred on its owner when it was hidden.
+  void ShowNearOwner();
+
+  void actPrevExecute();
+  void actSaveExecute();
+  void actNextExecute();
+
+  QLabel *lblTrackNo = nullptr;
+  QLineEdit *edTrackNo = nullptr;
+  QLabel *lblPerformer = nullptr;
+  QLineEdit *edPerformer = nullptr;
+  QLabel *lblTitle = nullptr;
+  QLineEdit *edTitle = nullptr;
+  QLabel *lblAudioFile = nullptr;
+  QLineEdit *edAudioFile = nullptr;
+  QLabel *lblStartPos = nullptr;
+  QLineEdit *edStartPos = nullptr;
+  QLabel *lblDuration = nullptr;
+  QLineEdit *edDuration = nullptr;
+  QToolButton *btnPrev = nullptr;
+  QToolButton *btnSave = nullptr;
+  QToolButton *btnNext = nullptr;
+  QAction *actPrev = nullptr;
+  QAction *actSave = nullptr;
+  QAction *actNext = nullptr;
+  QAction *actEsc = nullptr;
+  QAction *actF6 = nullptr;
+
+ private:
+  // The main window's track list (none before the main window exists).
+  QTreeWidget *List() const;
+  QTreeWidgetItem *SelectedItem() const;
+  void SelectRow(int index);
 };
 
 extern TFormCueTracks *FormCueTracks;

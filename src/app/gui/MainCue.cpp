@@ -1,0 +1,437 @@
+// The CUE Sheet page of the main window: the disc fields, the track list, output names,
+// tags and the playlist of CUE tracks.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/PROCS.h"
+#include "app/gui/Dialogs.h"
+#include "app/gui/ElidedLabel.h"
+#include "app/gui/Main.h"
+#include "conversion/RunState.h"
+#include "cue/CUEFiles.h"
+#include "cue/CuePage.h"
+#include "cue/CueUtils.h"
+#include "cue/gui/CueTracks.h"
+#include "media/FFmpegProbe.h"
+#include "tags/TagTransfer.h"
+#include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
+#include "util/KW_FileSystem.h"
+#include "util/KW_Strings.h"
+#include "util/TextFiles.h"
+
+namespace {
+
+// Performer texts are red, titles blue, on the page, in the list and in the track editor.
+const QColor kPerformerColor(0xCC, 0x00, 0x00);
+const QColor kTitleColor(0x00, 0x00, 0xD9);
+
+// Column of lvCue that holds sub-item i (the caption, with the check box, is column 0).
+constexpr int CueCol(int subItem) { return subItem + 1; }
+
+QLineEdit *MakeDiscEdit(QWidget *parent, const char *name, const QColor &color = QColor(),
+                        bool bold = false) {
+  auto *ed = new QLineEdit(parent);
+  ed->setObjectName(QLatin1String(name));
+  if (color.isValid()) {
+    QPalette pal = ed->palette();
+    pal.setColor(QPalette::Text, color);
+    ed->setPalette(pal);
+  }
+  if (bold) {
+    QFont f = ed->font();
+    f.setBold(true);
+    ed->setFont(f);
+  }
+  return ed;
+}
+
+// "codec / Channels: 2 / 44100 Hz / Size: 3.4 MB / encoder" of the first audio stream. The
+// ffmpeg probe alone leaves the rate to MediaInfo; until that has filled it, it is read from
+// the stream line. An unknown encoder leaves no empty last part.
+QString AudioFileInfoLine(const TVideoFileInfo &vfi, qint64 size) {
+  const TAudioStreamInfo &a = vfi.AudioStreams[0];
+  qint64 rate = a.SamplingRate;
+  if (rate <= 0) {
+    static const QRegularExpression hz(QStringLiteral("(\\d+) Hz"));
+    for (const TSTreamInfoStr &s : vfi.StreamsStr) {
+      if (!s.StreamExists || !s.Str1.contains(QLatin1String("Audio:"))) continue;
+      const QRegularExpressionMatch m = hz.match(s.Str1);
+      if (m.hasMatch()) rate = m.captured(1).toLongLong();
+      break;
+    }
+  }
+  const QString sep = QStringLiteral(" / ");
+  QString line = a.Codec + sep + QStringLiteral("Channels: ") + QString::number(a.Channels) + sep +
+                 QString::number(rate) + QStringLiteral(" Hz") + sep + QStringLiteral("Size: ") +
+                 FormatSize(size);
+  if (!a.EncodedLibrary.isEmpty()) line += sep + a.EncodedLibrary;
+  return line;
+}
+
+}  // namespace
+
+void TFormMain::CreateCuePage(QWidget *page) {
+  auto *pageLayout = new QVBoxLayout(page);
+  pageLayout->setContentsMargins(6, 6, 6, 6);
+  pageLayout->setSpacing(6);
+
+  gbCueDiscInfo = new QGroupBox(page);
+  gbCueDiscInfo->setObjectName(QStringLiteral("gbCueDiscInfo"));
+  auto *g = new QGridLayout(gbCueDiscInfo);
+  g->setContentsMargins(8, 6, 8, 8);
+  g->setHorizontalSpacing(6);
+  g->setVerticalSpacing(4);
+  auto label = [this](QLabel *&lbl, QWidget *buddy) {
+    lbl = new QLabel(gbCueDiscInfo);
+    lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (buddy) lbl->setBuddy(buddy);
+  };
+
+  lblCueFile = new TElidedLabel(gbCueDiscInfo);
+  lblCueFile->setObjectName(QStringLiteral("lblCueFile"));
+  {
+    QFont f = lblCueFile->font();
+    f.setBold(true);
+    lblCueFile->setFont(f);
+  }
+  label(lblCueFileDesc, nullptr);
+  edCueDiscInfo_AudioFile = MakeDiscEdit(gbCueDiscInfo, "edCueDiscInfo_AudioFile");
+  label(lblCueDiscInfo_AudioFile, edCueDiscInfo_AudioFile);
+  lblCueAudioFileInfo = new TElidedLabel(gbCueDiscInfo);
+  lblCueAudioFileInfo->setObjectName(QStringLiteral("lblCueAudioFileInfo"));
+  {
+    QPalette pal = lblCueAudioFileInfo->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    lblCueAudioFileInfo->setPalette(pal);
+  }
+  edCueDiscInfo_Performer = MakeDiscEdit(gbCueDiscInfo, "edCueDiscInfo_Performer", kPerformerColor);
+  label(lblCueDiscInfo_Performer, edCueDiscInfo_Performer);
+  edCueDiscInfo_Title = MakeDiscEdit(gbCueDiscInfo, "edCueDiscInfo_Title", kTitleColor);
+  label(lblCueDiscInfo_Title, edCueDiscInfo_Title);
+  edCueDiscInfo_Songwriter = MakeDiscEdit(gbCueDiscInfo, "edCueDiscInfo_Songwriter");
+  label(lblCueDiscInfo_Songwriter, edCueDiscInfo_Songwriter);
+  edCueDiscInfo_Genre = MakeDiscEdit(gbCueDiscInfo, "edCueDiscInfo_Genre");
+  label(lblCueDiscInfo_Genre, edCueDiscInfo_Genre);
+  edCueDiscInfo_Date = MakeDiscEdit(gbCueDiscInfo, "edCueDiscInfo_Date");
+  label(lblCueDiscInfo_Date, edCueDiscInfo_Date);
+  edCueDiscInfo_DiscID = MakeDiscEdit(gbCueDiscInfo, "edCueDiscInfo_DiscID");
+  label(lblCueDiscInfo_DiscID, edCueDiscInfo_DiscID);
+  edCueDiscInfo_Comment = MakeDiscEdit(gbCueDiscInfo, "edCueDiscInfo_Comment");
+  label(lblCueDiscInfo_Comment, edCueDiscInfo_Comment);
+  label(lblCueDiscInfo_TracksDesc, nullptr);
+  lblCueDiscInfo_Tracks = new QLabel(gbCueDiscInfo);
+  lblCueDiscInfo_Tracks->setObjectName(QStringLiteral("lblCueDiscInfo_Tracks"));
+  label(lblCueDiscInfo_DurationDesc, nullptr);
+  lblCueDiscInfo_Duration = new QLabel(gbCueDiscInfo);
+  lblCueDiscInfo_Duration->setObjectName(QStringLiteral("lblCueDiscInfo_Duration"));
+  for (QLabel *l : {lblCueDiscInfo_Tracks, lblCueDiscInfo_Duration}) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+  }
+
+  // Two columns of labelled fields under the sheet's path and its audio file.
+  g->addWidget(lblCueFileDesc, 0, 0);
+  g->addWidget(lblCueFile, 0, 1, 1, 3);
+  g->addWidget(lblCueDiscInfo_AudioFile, 1, 0);
+  g->addWidget(edCueDiscInfo_AudioFile, 1, 1, 1, 3);
+  g->addWidget(lblCueAudioFileInfo, 2, 1, 1, 3);
+  g->addWidget(lblCueDiscInfo_Performer, 3, 0);
+  g->addWidget(edCueDiscInfo_Performer, 3, 1);
+  g->addWidget(lblCueDiscInfo_Songwriter, 3, 2);
+  g->addWidget(edCueDiscInfo_Songwriter, 3, 3);
+  g->addWidget(lblCueDiscInfo_Title, 4, 0);
+  g->addWidget(edCueDiscInfo_Title, 4, 1);
+  g->addWidget(lblCueDiscInfo_Genre, 4, 2);
+  g->addWidget(edCueDiscInfo_Genre, 4, 3);
+  g->addWidget(lblCueDiscInfo_Date, 5, 0);
+  g->addWidget(edCueDiscInfo_Date, 5, 1);
+  g->addWidget(lblCueDiscInfo_DiscID, 5, 2);
+  g->addWidget(edCueDiscInfo_DiscID, 5, 3);
+  g->addWidget(lblCueDiscInfo_Comment, 6, 0);
+  g->addWidget(edCueDiscInfo_Comment, 6, 1);
+  {
+    auto *counts = new QHBoxLayout();
+    counts->setSpacing(6);
+    counts->addWidget(lblCueDiscInfo_Tracks);
+    counts->addSpacing(12);
+    counts->addWidget(lblCueDiscInfo_DurationDesc);
+    counts->addWidget(lblCueDiscInfo_Duration);
+    counts->addStretch(1);
+    g->addWidget(lblCueDiscInfo_TracksDesc, 6, 2);
+    g->addLayout(counts, 6, 3);
+  }
+  g->setColumnStretch(1, 3);
+  g->setColumnStretch(3, 2);
+  pageLayout->addWidget(gbCueDiscInfo);
+
+  // The track list: a check box per row, whole rows selected, nothing sorted or edited.
+  lvCue = new QTreeWidget(page);
+  lvCue->setObjectName(QStringLiteral("lvCue"));
+  lvCue->setColumnCount(7);
+  lvCue->setRootIsDecorated(false);
+  lvCue->setUniformRowHeights(true);
+  lvCue->setAlternatingRowColors(true);
+  lvCue->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvCue->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvCue->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvCue->setSortingEnabled(false);
+  lvCue->setAllColumnsShowFocus(true);
+  lvCue->setContextMenuPolicy(Qt::CustomContextMenu);
+  lvCue->header()->setSectionsClickable(false);
+  lvCue->header()->setStretchLastSection(true);
+  const int widths[] = {50, 180, 130, 80, 80, 80, 300};
+  for (int i = 0; i < 7; ++i) lvCue->setColumnWidth(i, widths[i]);
+  for (int i = 2; i <= 4; ++i) lvCue->headerItem()->setTextAlignment(CueCol(i), Qt::AlignCenter);
+  pageLayout->addWidget(lvCue, 1);
+
+  // Bottom bar: playlist option, file-name mask, name preview.
+  pnCueBottom = new QWidget(page);
+  pnCueBottom->setObjectName(QStringLiteral("pnCueBottom"));
+  auto *b = new QHBoxLayout(pnCueBottom);
+  b->setContentsMargins(0, 0, 0, 0);
+  b->setSpacing(6);
+  chCueSaveM3u = new QCheckBox(pnCueBottom);
+  chCueSaveM3u->setObjectName(QStringLiteral("chCueSaveM3u"));
+  chCueSaveM3u->setChecked(true);
+  lblCueFileMask = new QLabel(pnCueBottom);
+  cbCueFileMask = new QComboBox(pnCueBottom);
+  cbCueFileMask->setObjectName(QStringLiteral("cbCueFileMask"));
+  cbCueFileMask->setEditable(true);
+  cbCueFileMask->setInsertPolicy(QComboBox::NoInsert);
+  cbCueFileMask->setMaxVisibleItems(16);
+  cbCueFileMask->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbCueFileMask->setMinimumContentsLength(24);
+  lblCueFileMask->setBuddy(cbCueFileMask);
+  btnCueFileNamesPreview = new QToolButton(pnCueBottom);
+  btnCueFileNamesPreview->setObjectName(QStringLiteral("btnCueFileNamesPreview"));
+  btnCueFileNamesPreview->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->addWidget(chCueSaveM3u);
+  b->addSpacing(12);
+  b->addWidget(lblCueFileMask);
+  b->addWidget(cbCueFileMask, 1);
+  b->addWidget(btnCueFileNamesPreview);
+  pageLayout->addWidget(pnCueBottom);
+
+  cbCueFileMask->addItems(LoadCueFileMasks(AppParams.CueFileMaskFile));
+  if (cbCueFileMask->count() > 0) cbCueFileMask->setCurrentIndex(0);
+
+  connect(btnCueFileNamesPreview, &QToolButton::clicked, this,
+          [this] { btnCueFileNamesPreviewClick(); });
+  connect(lvCue, &QTreeWidget::itemSelectionChanged, this, [this] { lvCueSelectItem(); });
+  connect(lvCue, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+    if (!item || !item->isSelected() || !FormCueTracks) return;
+    FormCueTracks->GetInfoFromItem(item);
+    FormCueTracks->ShowNearOwner();
+  });
+  connect(actOpenCue, &QAction::triggered, this, [this] { actOpenCueExecute(); });
+  connect(actEditCueTrack, &QAction::triggered, this, [this] { actEditCueTrackExecute(); });
+  lvCue->installEventFilter(this);
+  Cue = new TCUE();
+}
+
+void TFormMain::ClearCueInfo() {
+  const bool old = fFillingList;
+  fFillingList = true;
+  lvCue->clear();
+  fFillingList = old;
+  lblCueFile->clear();
+  lblCueFile->setToolTip(QString());
+  for (QLineEdit *ed : {edCueDiscInfo_AudioFile, edCueDiscInfo_Performer, edCueDiscInfo_Title,
+                        edCueDiscInfo_Songwriter, edCueDiscInfo_Genre, edCueDiscInfo_Date,
+                        edCueDiscInfo_DiscID, edCueDiscInfo_Comment})
+    ed->clear();
+  lblCueDiscInfo_Tracks->clear();
+  lblCueDiscInfo_Duration->clear();
+  lblCueAudioFileInfo->clear();
+  lblCueAudioFileInfo->setToolTip(QString());
+}
+
+void TFormMain::OpenCue(const QString &fileName) {
+  pcMain->setCurrentWidget(tsCUE);
+  delete Cue;
+  Cue = new TCUE();
+  ClearCueInfo();
+
+  QString fName = fileName;
+  // A bare name means a sheet in the program's own folder, not in the current folder.
+  if (!fName.isEmpty() && !fName.contains(QLatin1Char('/')))
+    fName = ExeDir() + QLatin1Char('/') + fName;
+
+  // The probe learns each audio file's length; the first audio stream of the disc's file
+  // also fills the information line.
+  const QString ffmpeg = GetFFmpegExe(AppParams);
+  QHash<QString, TVideoFileInfo> probed;
+  Cue->Probe = [&ffmpeg, &probed](const QString &audioFile, TCueAudioLength &length) {
+    TVideoFileInfo vfi;
+    ProbeMediaFile(audioFile, ffmpeg, vfi);
+    probed.insert(audioFile, vfi);
+    length.DurationMs = vfi.Duration;
+    length.DurationStr = vfi.DurationStr;
+    return vfi.Duration > 0;
+  };
+  Cue->CueFileName = fName;
+  lblCueFile->setText(fName);
+  lblCueFile->setToolTip(fName);
+  Cue->GetInfo();
+  Cue->Probe = nullptr;
+
+  const TDiscInfo &D = Cue->DiscInfo;
+  edCueDiscInfo_AudioFile->setText(D.FileName);
+  edCueDiscInfo_Performer->setText(D.Performer);
+  edCueDiscInfo_Title->setText(D.Title);
+  edCueDiscInfo_Songwriter->setText(D.Songwriter);
+  edCueDiscInfo_Genre->setText(D.Rem_Genre);
+  edCueDiscInfo_Date->setText(D.Rem_Date);
+  edCueDiscInfo_DiscID->setText(D.Rem_DiscID);
+  edCueDiscInfo_Comment->setText(D.Rem_Comment);
+  for (QLineEdit *ed : {edCueDiscInfo_AudioFile, edCueDiscInfo_Performer, edCueDiscInfo_Title})
+    ed->setCursorPosition(0);
+  lblCueDiscInfo_Tracks->setText(QString::number(D.TrackCount));
+  lblCueDiscInfo_Duration->setText(D.DurationSecStr);
+
+  if (!D.FileName.isEmpty() && QFileInfo(D.FileName).isFile()) {
+    TVideoFileInfo vfi = probed.value(D.FileName);
+    if (!probed.contains(D.FileName)) ProbeMediaFile(D.FileName, ffmpeg, vfi);
+    if (vfi.AudioStreams[0].Exists) {
+      qint64 size = 0;
+      try {
+        size = FileSizeOf(D.FileName);
+      } catch (const std::exception &) {
+      }
+      const QString line = AudioFileInfoLine(vfi, size);
+      lblCueAudioFileInfo->setText(line);
+      lblCueAudioFileInfo->setToolTip(line);
+    }
+  }
+
+  const bool old = fFillingList;
+  fFillingList = true;
+  QFont bold = lvCue->font();
+  bold.setBold(true);
+  for (const TTrackInfo &t : D.Tracks) {
+    auto *item = new QTreeWidgetItem();
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    lvCue->addTopLevelItem(item);
+    item->setText(0, QString::number(lvCue->topLevelItemCount()));
+    item->setText(CueCol(0), t.Title);
+    item->setText(CueCol(1), t.Performer);
+    item->setText(CueCol(2), t.TrackStartTimeStr);
+    item->setText(CueCol(3), t.TrackEndTimeStr);
+    item->setText(CueCol(4), t.DurationTimeStr);
+    item->setText(CueCol(5), t.FileName);
+    item->setToolTip(CueCol(5), t.FileName);
+    item->setFont(CueCol(0), bold);
+    item->setForeground(CueCol(0), edCueDiscInfo_Title->palette().color(QPalette::Text));
+    item->setForeground(CueCol(1), edCueDiscInfo_Performer->palette().color(QPalette::Text));
+    for (int i = 2; i <= 4; ++i) item->setTextAlignment(CueCol(i), Qt::AlignCenter);
+    item->setCheckState(0, Qt::Checked);
+  }
+  fFillingList = old;
+  InitControls();
+}
+
+void TFormMain::actOpenCueExecute() {
+  const QString filter =
+      AppStrings->Main.dlgOpenCue_Filter + QStringLiteral(" (*.cue *.CUE *.Cue)");
+  const QStringList files =
+      Dialogs().OpenFileNames(this, AppStrings->Main.actOpenCue, dlgOpenInitialDir, filter, false);
+  if (files.isEmpty() || files.constFirst().isEmpty()) return;
+  dlgOpenInitialDir = QFileInfo(files.constFirst()).absolutePath();
+  OpenCue(files.constFirst());
+}
+
+void TFormMain::actEditCueTrackExecute() {
+  if (!FormCueTracks) return;
+  FormCueTracks->ShowNearOwner();
+  QList<QTreeWidgetItem *> sel = lvCue->selectedItems();
+  if (sel.isEmpty() && lvCue->topLevelItemCount() > 0) {
+    lvCue->setCurrentItem(lvCue->topLevelItem(0));
+    sel = lvCue->selectedItems();
+  }
+  if (!sel.isEmpty()) FormCueTracks->GetInfoFromItem(sel.constFirst());
+}
+
+void TFormMain::lvCueSelectItem() {
+  actPlay->setEnabled(lvCue->topLevelItemCount() > 0);
+  if (FormCueTracks) FormCueTracks->ClearTrackInfo();
+  const QList<QTreeWidgetItem *> sel = lvCue->selectedItems();
+  if (sel.isEmpty()) return;
+  QTreeWidgetItem *row = sel.constFirst();
+  const QString text =
+      FormatLangStr(AppStrings->Main.actExploreDirectory, QFileInfo(row->text(CueCol(5))).path());
+  actExploreDirectory->setText(text);
+  actExploreDirectory->setToolTip(text);
+  actExploreDirectory->setEnabled(!bConverting);
+  if (FormCueTracks && FormCueTracks->isVisible()) FormCueTracks->GetInfoFromItem(row);
+}
+
+QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
+                                     const QString &folder) {
+  if (!li) return {};
+  TCueOutNameInfo info;
+  info.No = li->text(0);
+  info.Tracks = lblCueDiscInfo_Tracks->text();
+  info.Album = edCueDiscInfo_Title->text();
+  info.Title = li->text(CueCol(0));
+  info.AlbumArtist = edCueDiscInfo_Performer->text();
+  info.Artist = li->text(CueCol(1));
+  info.Genre = edCueDiscInfo_Genre->text();
+  info.Year = edCueDiscInfo_Date->text();
+  info.Comment = edCueDiscInfo_Comment->text();
+  info.AudioFile = li->text(CueCol(5));
+  return ::GetCueOutFileName(info, cbCueFileMask->currentText(), ext, folder);
+}
+
+void TFormMain::btnCueFileNamesPreviewClick() {
+  const QString ext = GetExt(true);
+  const QString outDir = rbOutDir->isChecked() ? NormalizeDir(edOutDir->text()) : QString();
+  QString text;
+  for (int i = 0; i < lvCue->topLevelItemCount(); ++i) {
+    QTreeWidgetItem *row = lvCue->topLevelItem(i);
+    // An empty folder means the folder of the row's audio file.
+    text += GetCueOutFileName(row, ext, outDir) + QStringLiteral("\r\n");
+  }
+  ShowTextWindow(text, AppStrings->Main.winFileNames, 700, 400, this);
+}
+
+bool TFormMain::AddTag_CUE(const QString &fName, QTreeWidgetItem *li) {
+  if (!li) return true;
+  TCueTagTexts t;
+  t.Performer = li->text(CueCol(1));
+  t.Album = edCueDiscInfo_Title->text();
+  t.Title = li->text(CueCol(0));
+  t.Genre = edCueDiscInfo_Genre->text();
+  t.Year = edCueDiscInfo_Date->text();
+  t.TrackNo = li->text(0);
+  t.TrackCount = lblCueDiscInfo_Tracks->text();
+  t.Comment = edCueDiscInfo_Comment->text();
+  t.Songwriter = edCueDiscInfo_Songwriter->text();
+  TagFromCue(fName, t, EncodingParams.ParamsAudio);
+  return true;
+}
+
+bool TFormMain::SaveCuePlaylist(const QString &folder, const QStringList &outputs) {
+  QString name = FixFileName(edCueDiscInfo_Title->text(), QStringLiteral("_"));
+  if (name.isEmpty()) name = QStringLiteral("playlist");
+  QString dir = NormalizeDir(folder);
+  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+  return WriteTextLines(dir + name + QStringLiteral(".m3u"), outputs);
+}
