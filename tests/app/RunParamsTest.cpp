@@ -18,6 +18,7 @@ struct TRecorder {
     a.LoadProfile = [this](const QString &f) { calls << QStringLiteral("profile:") + f; };
     a.LoadFileList = [this](const QString &f) { calls << QStringLiteral("list:") + f; };
     a.AddToList = [this](const QString &f) { calls << QStringLiteral("add:") + f; };
+    a.OpenCue = [this](const QString &f) { calls << QStringLiteral("cue:") + f; };
     return a;
   }
 };
@@ -147,14 +148,17 @@ TEST_F(RunParamsTest, ProfileLookup) {
                          QStringLiteral("profile:") + Path(QStringLiteral("elsewhere/My.INI"))}));
 }
 
-TEST_F(RunParamsTest, FileArgumentsGoToTheListOrLoadAsFileList) {
+TEST_F(RunParamsTest, FileArgumentsGoToTheListOrLoadAsFileListOrOpenAsSheet) {
   testsupport::WriteFile(Path(QStringLiteral("a.ape")), "x");
   testsupport::WriteFile(Path(QStringLiteral("b.LsT")), "x");
+  testsupport::WriteFile(Path(QStringLiteral("c.Cue")), "x");
   QDir().mkpath(Path(QStringLiteral("folder")));
   Parse({Path(QStringLiteral("a.ape")), Path(QStringLiteral("b.LsT")),
-         Path(QStringLiteral("folder")), Path(QStringLiteral("missing.ape"))});
+         Path(QStringLiteral("c.Cue")), Path(QStringLiteral("folder")),
+         Path(QStringLiteral("missing.ape")), Path(QStringLiteral("missing.cue"))});
   EXPECT_EQ(rec.calls, (QStringList{QStringLiteral("add:") + Path(QStringLiteral("a.ape")),
-                                    QStringLiteral("list:") + Path(QStringLiteral("b.LsT"))}));
+                                    QStringLiteral("list:") + Path(QStringLiteral("b.LsT")),
+                                    QStringLiteral("cue:") + Path(QStringLiteral("c.Cue"))}));
 }
 
 TEST_F(RunParamsTest, UnattendedRunArguments) {

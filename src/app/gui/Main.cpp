@@ -1041,6 +1041,11 @@ void TFormMain::InitControls() {
     sb->setEnabled(!cue && chTimeEnd->isChecked());
   for (QLabel *l : lblTimeStart) l->setEnabled(!cue && chTimeStart->isChecked());
   for (QLabel *l : lblTimeEnd) l->setEnabled(!cue && chTimeEnd->isChecked());
+
+  // The CUE page stays usable during a run, and its clicks come here: the actions stay locked
+  // until the run ends (opening another sheet would delete the rows being converted).
+  if (bConverting)
+    for (QAction *a : Actions) a->setEnabled(false);
 }
 
 void TFormMain::DisableAll() {

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/PROCS.h"
 #include "app/gui/Dialogs.h"
@@ -197,7 +198,10 @@ void TFormMain::CreateCuePage(QWidget *page) {
   lvCue->setContextMenuPolicy(Qt::CustomContextMenu);
   lvCue->header()->setSectionsClickable(false);
   lvCue->header()->setStretchLastSection(true);
-  const int widths[] = {50, 180, 130, 80, 80, 80, 300};
+  // The time columns are at least as wide as "00:00:00.000" in the list's font.
+  const int timeWidth =
+      std::max(80, lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 18);
+  const int widths[] = {50, 180, 130, timeWidth, timeWidth, timeWidth, 300};
   for (int i = 0; i < 7; ++i) lvCue->setColumnWidth(i, widths[i]);
   for (int i = 2; i <= 4; ++i) lvCue->headerItem()->setTextAlignment(CueCol(i), Qt::AlignCenter);
   pageLayout->addWidget(lvCue, 1);
@@ -370,7 +374,7 @@ void TFormMain::actEditCueTrackExecute() {
 }
 
 void TFormMain::lvCueSelectItem() {
-  actPlay->setEnabled(lvCue->topLevelItemCount() > 0);
+  actPlay->setEnabled(!bConverting && lvCue->topLevelItemCount() > 0);
   if (FormCueTracks) FormCueTracks->ClearTrackInfo();
   const QList<QTreeWidgetItem *> sel = lvCue->selectedItems();
   if (sel.isEmpty()) return;

@@ -330,10 +330,16 @@ TEST_F(CueSheetPage, PlaylistAfterAbortAndWithWavOutput) {
   M->OpenCue(sheet);
   PrepareRun();
   // Abort during the second track: the first one is in the playlist, the aborted one not.
-  SetConsoleLineHandler([](qint64, const QString &) {
+  // A click in the track list during the run leaves the actions locked.
+  bool unlocked = false;
+  SetConsoleLineHandler([&](qint64, const QString &) {
+    M->InitControls();
+    unlocked = unlocked || M->actOpenCue->isEnabled() || M->actConvert->isEnabled();
     if (CurrentFileNo == 2 && !bAbortRequested) FormProgress->actAbortExecute();
   });
   M->actConvert->trigger();
+  EXPECT_FALSE(unlocked);
+  EXPECT_TRUE(M->actOpenCue->isEnabled());
   EXPECT_EQ(M->LastRunExitStatus, 1);
   EXPECT_EQ(Outputs(QStringLiteral("*.mp3")), QStringList{QLatin1String(kTracks[0].Name)});
   EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("out/Test_ Album.m3u"))),
