@@ -1,5 +1,7 @@
 #include "process/gui/Progress.h"
 
+#include <QShowEvent>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -88,6 +90,17 @@ TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
 
   SetConsoleLineHandler([this](qint64 pID, const QString &line) { conev(pID, line); });
   SetConsoleIdleHandler([this] { ConsoleIdle(); });
+}
+
+void TFormProgress::showEvent(QShowEvent *event) {
+  // Centred on the owner each time it appears, so it never sits off screen where a
+  // previous run left it.
+  if (QWidget *owner = parentWidget(); owner && owner->isVisible()) {
+    QRect r = frameGeometry();
+    r.moveCenter(owner->frameGeometry().center());
+    move(r.topLeft());
+  }
+  QDialog::showEvent(event);
 }
 
 TFormProgress::~TFormProgress() {

@@ -53,6 +53,7 @@ class TFormProgress : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
  private:
   void ForcedAbortStep();
