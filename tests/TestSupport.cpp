@@ -65,4 +65,37 @@ QByteArray ReadFile(const QString &path) {
   return f.readAll();
 }
 
+bool HaveMutagen() {
+  return QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                           {QStringLiteral("-c"), QStringLiteral("import mutagen")}) == 0;
+}
+
+QStringList Id3FramesByMutagen(const QString &mp3) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"),
+          {QStringLiteral("-c"),
+           QStringLiteral("import sys\n"
+                          "from mutagen.id3 import ID3\n"
+                          "t = ID3(sys.argv[1], translate=False)\n"
+                          "print('v2.%d' % t.version[1])\n"
+                          "for f in t.values():\n"
+                          "    print('%s=%s' % (f.FrameID, '/'.join(str(x) for x in f.text)))\n"),
+           mp3});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool WriteApeTagByMutagen(const QString &file, const QStringList &keyValues) {
+  QStringList args{QStringLiteral("-c"),
+                   QStringLiteral("import sys\n"
+                                  "from mutagen.apev2 import APEv2\n"
+                                  "t = APEv2()\n"
+                                  "a = sys.argv[2:]\n"
+                                  "for i in range(0, len(a), 2): t[a[i]] = a[i + 1]\n"
+                                  "t.save(sys.argv[1])\n"),
+                   file};
+  args += keyValues;
+  return QProcess::execute(QStringLiteral("/usr/bin/python3"), args) == 0;
+}
+
 }  // namespace testsupport

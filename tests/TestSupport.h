@@ -31,4 +31,15 @@ bool MakeSine(const QString &path, double seconds, const QStringList &extra = {}
 bool WriteFile(const QString &path, const QByteArray &bytes);
 QByteArray ReadFile(const QString &path);
 
+// True when Debian's python3 (/usr/bin/python3) has mutagen, the independent tag reader.
+bool HaveMutagen();
+
+// The frames of an MP3's ID3v2 tag as mutagen reads them: "v2.3" and one "ID=text" per
+// frame (values of a multi-value frame joined with "/"), in file order. Empty when mutagen
+// is not there or cannot read the file.
+QStringList Id3FramesByMutagen(const QString &mp3);
+
+// Gives a file an APEv2 tag with mutagen from key, value, key, value ...; false on failure.
+bool WriteApeTagByMutagen(const QString &file, const QStringList &keyValues);
+
 }  // namespace testsupport

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "app/PROCS.h"
 #include "app/gui/Application.h"
@@ -24,76 +25,16 @@
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
 
-namespace {
-
-class TQuietDialogs : public TDialogService {
- public:
-  QStringList messages;
-  int modals = 0;
-  QMessageBox::StandardButton Message(QWidget *, const QString &text, QMessageBox::Icon,
-                                      QMessageBox::StandardButtons,
-                                      QMessageBox::StandardButton) override {
-    messages.append(text);
-    return QMessageBox::Ok;
-  }
-  QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &,
-                            bool) override {
-    return {};
-  }
-  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &,
-                       const QString &) override {
-    return {};
-  }
-  QString ExistingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
-  int ExecModal(QDialog *) override {
-    ++modals;
-    return 0;
-  }
-};
-
-// The frames of an MP3's ID3v2 tag as mutagen reads them: "v2.3" and one "ID=text" per frame,
-// in file order. Empty when mutagen is not there.
-QStringList Id3FramesByMutagen(const QString &mp3) {
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/python3"),
-          {QStringLiteral("-c"),
-           QStringLiteral("import sys\n"
-                          "from mutagen.id3 import ID3\n"
-                          "t = ID3(sys.argv[1], translate=False)\n"
-                          "print('v2.%d' % t.version[1])\n"
-                          "for f in t.values():\n"
-                          "    print('%s=%s' % (f.FrameID, '/'.join(str(x) for x in f.text)))\n"),
-           mp3});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-  return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// Adds an APEv2 tag with mutagen; false when mutagen is not there.
-bool WriteApeTag(const QString &file, const QStringList &keyValues) {
-  QStringList args{QStringLiteral("-c"),
-                   QStringLiteral("import sys\n"
-                                  "from mutagen.apev2 import APEv2\n"
-                                  "t = APEv2()\n"
-                                  "a = sys.argv[2:]\n"
-                                  "for i in range(0, len(a), 2): t[a[i]] = a[i + 1]\n"
-                                  "t.save(sys.argv[1])\n"),
-                   file};
-  args += keyValues;
-  return QProcess::execute(QStringLiteral("/usr/bin/python3"), args) == 0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class ConvertTest : public ::testing::Test {
  protected:
   QTemporaryDir tmp;
-  TQuietDialogs *dialogs = nullptr;
+  TTestDialogs *dialogs = nullptr;
   TFormMain *M = nullptr;
 
   void SetUp() override {
-    auto d = std::make_unique<TQuietDialogs>();
-    dialogs = d.get();
-    SetDialogService(std::move(d));
+    dialogs = InstallTestDialogs();
     CreateForms({});
     M = FormMain;
     ASSERT_FALSE(GetFFmpegExe(AppParams).isEmpty());
@@ -118,7 +59,7 @@ TEST_F(ConvertTest, ConvertsRealApeFilesAndTagsTheMp3s) {
   const QString tagged = P(QStringLiteral("tagged.ape"));
   ASSERT_TRUE(QFile::copy(real, tagged));
   QFile::setPermissions(tagged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  if (!WriteApeTag(
+  if (!testsupport::WriteApeTagByMutagen(
           tagged, {QStringLiteral("Artist"), QStringLiteral("Test Artist"), QStringLiteral("Album"),
                    QStringLiteral("Tëst Albüm"), QStringLiteral("Title"),
                    QStringLiteral("Track Title"), QStringLiteral("Year"), QStringLiteral("2004"),
@@ -136,7 +77,7 @@ TEST_F(ConvertTest, ConvertsRealApeFilesAndTagsTheMp3s) {
   EXPECT_FALSE(bConverting);
   EXPECT_TRUE(M->actAddFiles->isEnabled());
   EXPECT_EQ(testsupport::ReadFile(tagged), inputBytes);
-  const QStringList frames = Id3FramesByMutagen(P(QStringLiteral("tagged.mp3")));
+  const QStringList frames = testsupport::Id3FramesByMutagen(P(QStringLiteral("tagged.mp3")));
   ASSERT_FALSE(frames.isEmpty());
   EXPECT_EQ(frames.value(0), QStringLiteral("v2.3"));
   QStringList ids;
@@ -149,7 +90,7 @@ TEST_F(ConvertTest, ConvertsRealApeFilesAndTagsTheMp3s) {
   EXPECT_TRUE(frames.contains(QStringLiteral("TRCK=3/12")));
   EXPECT_TRUE(frames.contains(QStringLiteral("TSSE=-vn -sn -c:a libmp3lame -q:a 2")));
   // A source without an APEv2 tag still gets the program's two frames.
-  const QStringList plain = Id3FramesByMutagen(P(QStringLiteral("second.mp3")));
+  const QStringList plain = testsupport::Id3FramesByMutagen(P(QStringLiteral("second.mp3")));
   ASSERT_EQ(plain.size(), 3);
   EXPECT_TRUE(plain.at(1).startsWith(QStringLiteral("TENC=Velmora 1.0 - ")));
 }

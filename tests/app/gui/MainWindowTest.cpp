@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <deque>
 
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "app/PROCS.h"
 #include "app/gui/Application.h"
@@ -27,53 +28,16 @@
 namespace {
 
 // Answers dialogs from queues set up by the test; never shows anything.
-class TScriptedDialogs : public TDialogService {
- public:
-  std::deque<QStringList> openAnswers;
-  std::deque<QString> saveAnswers;
-  std::deque<QString> dirAnswers;
-  QStringList messages;
-  QMessageBox::StandardButton Message(QWidget *, const QString &text, QMessageBox::Icon,
-                                      QMessageBox::StandardButtons,
-                                      QMessageBox::StandardButton) override {
-    messages.append(text);
-    return QMessageBox::Ok;
-  }
-  QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &,
-                            bool) override {
-    if (openAnswers.empty()) return {};
-    QStringList r = openAnswers.front();
-    openAnswers.pop_front();
-    return r;
-  }
-  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &,
-                       const QString &) override {
-    if (saveAnswers.empty()) return {};
-    QString r = saveAnswers.front();
-    saveAnswers.pop_front();
-    return r;
-  }
-  QString ExistingDirectory(QWidget *, const QString &, const QString &) override {
-    if (dirAnswers.empty()) return {};
-    QString r = dirAnswers.front();
-    dirAnswers.pop_front();
-    return r;
-  }
-  int ExecModal(QDialog *) override { return 0; }
-};
-
 }  // namespace
 
 class MainWindowTest : public ::testing::Test {
  protected:
   QTemporaryDir tmp;
-  TScriptedDialogs *dialogs = nullptr;
+  TTestDialogs *dialogs = nullptr;
   TFormMain *M = nullptr;
 
   void SetUp() override {
-    auto d = std::make_unique<TScriptedDialogs>();
-    dialogs = d.get();
-    SetDialogService(std::move(d));
+    dialogs = InstallTestDialogs();
     CreateForms({});
     M = FormMain;
   }

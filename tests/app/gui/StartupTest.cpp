@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "app/PROCS.h"
 #include "app/gui/About.h"
@@ -15,33 +16,6 @@
 #include "process/gui/Progress.h"
 #include "ui/AppStrings.h"
 #include "ui/gui/Options.h"
-
-namespace {
-
-// Answers every box at once and remembers what it was asked.
-class TRecordingDialogs : public TDialogService {
- public:
-  QStringList *messages;
-  explicit TRecordingDialogs(QStringList *m) : messages(m) {}
-  QMessageBox::StandardButton Message(QWidget *, const QString &text, QMessageBox::Icon,
-                                      QMessageBox::StandardButtons,
-                                      QMessageBox::StandardButton) override {
-    messages->append(text);
-    return QMessageBox::Ok;
-  }
-  QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &,
-                            bool) override {
-    return {};
-  }
-  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &,
-                       const QString &) override {
-    return {};
-  }
-  QString ExistingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
-  int ExecModal(QDialog *) override { return 0; }
-};
-
-}  // namespace
 
 TEST(Startup, MainWindowAndTheOtherWindowsExist) {
   QTemporaryDir tmp;
@@ -63,8 +37,8 @@ TEST(Startup, MainWindowAndTheOtherWindowsExist) {
 }
 
 TEST(Startup, UncaughtExceptionIsShownAndTheProgramGoesOn) {
-  QStringList messages;
-  SetDialogService(std::make_unique<TRecordingDialogs>(&messages));
+  TTestDialogs *dialogs = InstallTestDialogs();
+  QStringList &messages = dialogs->messages;
   struct TThrower : QObject {
     bool event(QEvent *) override { throw std::runtime_error("Disk full"); }
   } thrower;

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "app/PROCS.h"
 #include "app/gui/Application.h"
@@ -30,34 +31,6 @@
 namespace {
 
 // Answers every box at once; keeps the text of every modal text window it was asked to show.
-class TQuietDialogs : public TDialogService {
- public:
-  QStringList messages;
-  QStringList texts;  // contents of modal text windows
-  QStringList titles;
-  QStringList openAnswer;
-  QMessageBox::StandardButton Message(QWidget *, const QString &text, QMessageBox::Icon,
-                                      QMessageBox::StandardButtons,
-                                      QMessageBox::StandardButton) override {
-    messages.append(text);
-    return QMessageBox::Ok;
-  }
-  QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &,
-                            bool) override {
-    return openAnswer;
-  }
-  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &,
-                       const QString &) override {
-    return {};
-  }
-  QString ExistingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
-  int ExecModal(QDialog *dialog) override {
-    titles.append(dialog->windowTitle());
-    if (auto *memo = dialog->findChild<QPlainTextEdit *>()) texts.append(memo->toPlainText());
-    return 0;
-  }
-};
-
 // A 20 s disc image with three tracks; track 2 has a pregap (INDEX 00) before its INDEX 01.
 // Track 1: 0 - 6.000 s; track 2: 7.493 - 13.067 s; track 3: 13.067 s - the end (20 s).
 const char *kSheet =
@@ -116,41 +89,17 @@ double ProbeSeconds(const QString &file) {
   return rate > 0 ? samples / rate : -1;
 }
 
-// The frames of an MP3's ID3v2 tag as mutagen reads them: "v2.3" and one "ID=text" per frame,
-// in file order. Empty when mutagen is not there.
-QStringList Id3Frames(const QString &mp3) {
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/python3"),
-          {QStringLiteral("-c"),
-           QStringLiteral("import sys\n"
-                          "from mutagen.id3 import ID3\n"
-                          "t = ID3(sys.argv[1], translate=False)\n"
-                          "print('v2.%d' % t.version[1])\n"
-                          "for f in t.values():\n"
-                          "    print('%s=%s' % (f.FrameID, '/'.join(str(x) for x in f.text)))\n"),
-           mp3});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-  return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-bool HaveMutagen() {
-  return QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                           {QStringLiteral("-c"), QStringLiteral("import mutagen")}) == 0;
-}
-
 }  // namespace
 
 class CueSheetPage : public ::testing::Test {
  protected:
   QTemporaryDir tmp;
-  TQuietDialogs *dialogs = nullptr;
+  TTestDialogs *dialogs = nullptr;
   TFormMain *M = nullptr;
   QString sheet;
 
   void SetUp() override {
-    auto d = std::make_unique<TQuietDialogs>();
-    dialogs = d.get();
-    SetDialogService(std::move(d));
+    dialogs = InstallTestDialogs();
     CreateForms({});
     M = FormMain;
     ASSERT_FALSE(GetFFmpegExe(AppParams).isEmpty());
@@ -223,14 +172,14 @@ TEST_F(CueSheetPage, OpenedSheetFillsThePageAndTheTrackList) {
   Row(1)->setCheckState(0, Qt::Unchecked);
   PrepareRun();
   M->btnCueFileNamesPreview->click();
-  ASSERT_EQ(dialogs->texts.size(), 1);
-  EXPECT_EQ(dialogs->titles.value(0), QStringLiteral("File names"));
+  ASSERT_EQ(dialogs->modalTexts.size(), 1);
+  EXPECT_EQ(dialogs->modalTitles.value(0), QStringLiteral("File names"));
   QString names;
   for (const TExpectedTrack &t : kTracks)
     names += P(QStringLiteral("out/")) + QLatin1String(t.Name) + QStringLiteral("\r\n");
   // QPlainTextEdit keeps LF only.
   names.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  EXPECT_EQ(dialogs->texts.value(0).toStdString(), names.toStdString());
+  EXPECT_EQ(dialogs->modalTexts.value(0).toStdString(), names.toStdString());
 
   // Another sheet replaces everything; a bare name is looked up in the program's folder.
   M->OpenCue(QStringLiteral("no-such-sheet.cue"));
@@ -265,10 +214,11 @@ TEST_F(CueSheetPage, CheckedTracksBecomeTaggedMp3sAndAPlaylist) {
     m3u += (P(QStringLiteral("out/")) + QLatin1String(t.Name)).toUtf8() + "\r\n";
   EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("out/Test_ Album.m3u"))), m3u);
 
-  if (!HaveMutagen()) GTEST_SKIP() << "/usr/bin/python3 has no mutagen";
+  if (!testsupport::HaveMutagen()) GTEST_SKIP() << "/usr/bin/python3 has no mutagen";
   for (int i = 0; i < 3; ++i) {
     const TExpectedTrack &t = kTracks[i];
-    const QStringList frames = Id3Frames(P(QStringLiteral("out/")) + QLatin1String(t.Name));
+    const QStringList frames =
+        testsupport::Id3FramesByMutagen(P(QStringLiteral("out/")) + QLatin1String(t.Name));
     const QStringList expected{QStringLiteral("v2.3"),
                                QStringLiteral("TPE1=") + QString::fromUtf8(t.Performer),
                                QStringLiteral("TALB=Test: Album"),
@@ -320,8 +270,9 @@ TEST_F(CueSheetPage, EditedTrackChangesItsNameAndTrackNumber) {
   M->actConvert->trigger();
   EXPECT_EQ(Outputs(QStringLiteral("*.mp3")),
             QStringList{QStringLiteral("07. Disc Artist - Renamed.mp3")});
-  if (!HaveMutagen()) GTEST_SKIP() << "/usr/bin/python3 has no mutagen";
-  const QStringList frames = Id3Frames(P(QStringLiteral("out/07. Disc Artist - Renamed.mp3")));
+  if (!testsupport::HaveMutagen()) GTEST_SKIP() << "/usr/bin/python3 has no mutagen";
+  const QStringList frames =
+      testsupport::Id3FramesByMutagen(P(QStringLiteral("out/07. Disc Artist - Renamed.mp3")));
   EXPECT_TRUE(frames.contains(QStringLiteral("TRCK=7/3"))) << frames.join(u' ').toStdString();
   EXPECT_TRUE(frames.contains(QStringLiteral("TIT2=Renamed")));
 }

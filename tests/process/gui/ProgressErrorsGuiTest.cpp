@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "app/PROCS.h"
 #include "app/gui/Dialogs.h"
@@ -21,28 +22,6 @@
 #include "util/IniFile.h"
 
 namespace {
-
-class TestDialogs : public TDialogService {
- public:
-  QString saveName;
-  QStringList messages;
-  QMessageBox::StandardButton Message(QWidget *, const QString &text, QMessageBox::Icon,
-                                      QMessageBox::StandardButtons,
-                                      QMessageBox::StandardButton) override {
-    messages << text;
-    return QMessageBox::Ok;
-  }
-  QStringList OpenFileNames(QWidget *, const QString &, const QString &, const QString &,
-                            bool) override {
-    return {};
-  }
-  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &,
-                       const QString &) override {
-    return saveName;
-  }
-  QString ExistingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
-  int ExecModal(QDialog *) override { return 0; }
-};
 
 class ProgressWindow : public ::testing::Test {
  protected:
@@ -163,9 +142,7 @@ TEST_F(ProgressWindow, SettingsColourAndShutdown) {
 
 TEST(ErrorsWindow, EntriesNumberingClearAndSave) {
   if (!AppStrings) AppStrings = new TAppStrings;
-  auto dialogs = std::make_unique<TestDialogs>();
-  TestDialogs *d = dialogs.get();
-  SetDialogService(std::move(dialogs));
+  TTestDialogs *d = InstallTestDialogs();
   TFormErrors form;
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Errors"));
   EXPECT_EQ(form.BitBtn2->text(), QStringLiteral("Clear log"));
@@ -190,15 +167,15 @@ TEST(ErrorsWindow, EntriesNumberingClearAndSave) {
   EXPECT_EQ(log[0], QStringLiteral("Error # 2"));
 
   QTemporaryDir dir;
-  d->saveName = dir.filePath(QStringLiteral("Velmora_Errors.log"));
+  d->saveAnswer = dir.filePath(QStringLiteral("Velmora_Errors.log"));
   form.actSaveLogExecute();
-  const QByteArray saved = testsupport::ReadFile(d->saveName);
+  const QByteArray saved = testsupport::ReadFile(d->saveAnswer);
   EXPECT_TRUE(saved.startsWith("Error # 2\r\n----------\r\nDate & Time: "));
   EXPECT_TRUE(saved.endsWith(QByteArray(QByteArray(69, '-') + "\r\n")));
   EXPECT_EQ(form.LogLines(), log);  // saving does not clear
 
   // A file that cannot be written: a message, the log unchanged.
-  d->saveName = dir.filePath(QStringLiteral("no/such/folder/x.log"));
+  d->saveAnswer = dir.filePath(QStringLiteral("no/such/folder/x.log"));
   form.actSaveLogExecute();
   EXPECT_EQ(d->messages.size(), 1);
   EXPECT_EQ(form.LogLines(), log);

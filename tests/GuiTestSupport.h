@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+#include "app/gui/Dialogs.h"
+
+// A dialog service for widget tests: answers every box and dialog at once, remembers what it
+// was asked, and gives the answers a test queued (or the standing answer when none is queued).
+class TTestDialogs : public TDialogService {
+ public:
+  QStringList messages;     // texts of the message boxes, in order
+  QStringList modalTitles;  // captions of the modal windows shown
+  QStringList modalTexts;   // the text of each modal text window (empty for other windows)
+  int modals = 0;
+
+  std::deque<QStringList> openAnswers;
+  QStringList openAnswer;
+  std::deque<QString> saveAnswers;
+  QString saveAnswer;
+  std::deque<QString> dirAnswers;
+
+  QMessageBox::StandardButton Message(QWidget *owner, const QString &text, QMessageBox::Icon icon,
+                                      QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton) override;
+  QStringList OpenFileNames(QWidget *owner, const QString &caption, const QString &dir,
+                            const QString &filter, bool multiple) override;
+  QString SaveFileName(QWidget *owner, const QString &caption, const QString &dir,
+                       const QString &filter, const QString &defaultSuffix) override;
+  QString ExistingDirectory(QWidget *owner, const QString &caption, const QString &dir) override;
+  int ExecModal(QDialog *dialog) override;
+};
+
+// Makes a fresh TTestDialogs the program's dialog service; the service owns it.
+TTestDialogs *InstallTestDialogs();
