@@ -74,6 +74,12 @@ TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
   actAbort = new QAction(this);
   connect(actAbort, &QAction::triggered, this, [this] { actAbortExecute(); });
   connect(btnAbort, &QPushButton::clicked, actAbort, &QAction::trigger);
+  // The button shows its action: the batch driver renames the action "Close" after a run
+  // and "Abort" before the next one.
+  connect(actAbort, &QAction::changed, btnAbort, [this] {
+    btnAbort->setText(actAbort->text());
+    btnAbort->setEnabled(actAbort->isEnabled());
+  });
   tmAbort = new QTimer(this);
   tmAbort->setInterval(1000);
   tmAbort->setSingleShot(true);

@@ -89,6 +89,15 @@ TEST_F(ProgressWindow, AbortAsksOnceAndClosesWhenIdle) {
   EXPECT_TRUE(bAbortForced);
 }
 
+// The driver renames the action after a run; the button the user clicks must say so too.
+TEST_F(ProgressWindow, AbortButtonShowsItsActionCaption) {
+  EXPECT_EQ(form->btnAbort->text(), QStringLiteral("Abort"));
+  form->actAbort->setText(AppStrings->Main.Close);
+  EXPECT_EQ(form->btnAbort->text(), QStringLiteral("Close"));
+  form->actAbort->setText(AppStrings->Main.Abort);
+  EXPECT_EQ(form->btnAbort->text(), QStringLiteral("Abort"));
+}
+
 // A hung ffmpeg that ignores "q" and prints nothing is still terminated once the grace period
 // has passed, so the batch can end.
 TEST_F(ProgressWindow, ForcedAbortEndsASilentHungFFmpeg) {
