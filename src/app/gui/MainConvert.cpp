@@ -249,7 +249,11 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
     const QString ext = GetExt(true);
     const TOutputPlan plan = PlanOutputFile(naming, input, row->text(lvcDirectory), ext);
     QString output;
-    if (!plan.FolderToCreate.isEmpty() && !ForceDirectories(plan.FolderToCreate)) {
+    // A chosen output folder must exist; an empty one names no folder at all (the output
+    // would land in the root folder).
+    const bool folderChosen = plan.Case == TOutputNameCase::OutDir ||
+                              (plan.Case == TOutputNameCase::Settings && !naming.bOutDirIsInDir);
+    if (folderChosen && !ForceDirectories(plan.FolderToCreate)) {
       const QString msg = FormatLangStr(M.CantCreateDirectory, plan.FolderToCreate);
       if (plan.Case == TOutputNameCase::OutDir) {
         if (run.Silent < 2) {

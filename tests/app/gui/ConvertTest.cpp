@@ -219,6 +219,25 @@ TEST_F(ConvertTest, FailingRowIsLoggedAndLeavesNoOutput) {
   EXPECT_EQ(M->LastRunExitStatus, 1);
 }
 
+TEST_F(ConvertTest, EmptyChosenOutputFolderEndsTheRunWithAWarning) {
+  // A name no other test uses, so a stray output in the root folder is recognised.
+  M->AddToList(Sine(QStringLiteral("velmora_empty_outdir_probe.ape")));
+  M->rbOutDir->setChecked(true);
+  M->edOutDir->clear();
+
+  M->actConvert->trigger();
+
+  const QString stray = QStringLiteral("/velmora_empty_outdir_probe.mp3");
+  const bool strayMade = QFileInfo::exists(stray);
+  QFile::remove(stray);
+  EXPECT_FALSE(strayMade);
+  EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Couldn't create directory \"\" !")});
+  EXPECT_EQ(Status(0), QStringLiteral("Ready"));
+  EXPECT_FALSE(bConverting);
+  EXPECT_FALSE(M->bProgramEndRequested);
+  EXPECT_TRUE(M->actConvert->isEnabled());
+}
+
 TEST_F(ConvertTest, AbortDuringTheFirstOfThreeRows) {
   for (const char *n : {"1.ape", "2.ape", "3.ape"}) M->AddToList(Sine(QLatin1String(n), 20.0));
   M->cbAfterConversion->setCurrentIndex(1);  // close the program: must not happen after an abort
