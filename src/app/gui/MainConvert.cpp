@@ -280,6 +280,12 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       setStatus(status);
       FormProgress->lblStatus->setText(status);
       FormProgress->lblOutputFile->setText(output);
+      // Abort may have been pressed while the input was probed: no further row is taken,
+      // and the after-conversion choice must not follow.
+      if (bAbortForced || bAbortRequested) {
+        abortSeen = true;
+        break;
+      }
       continue;
     }
     if (exists == TOutputExists::Overwritten) status = M.OK_Overwritten;

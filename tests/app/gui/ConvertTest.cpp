@@ -259,6 +259,32 @@ TEST_F(ConvertTest, AbortDuringTheFirstOfThreeRows) {
   EXPECT_FALSE(bAbortRequested);
 }
 
+TEST_F(ConvertTest, AbortWhileASkippedRowIsProbedStopsTheRun) {
+  M->AddToList(Sine(QStringLiteral("1.ape")));
+  M->AddToList(Sine(QStringLiteral("2.ape")));
+  testsupport::WriteFile(P(QStringLiteral("1.mp3")), "kept");
+  M->cbOutputExists->setCurrentIndex(2);     // skip
+  M->cbAfterConversion->setCurrentIndex(1);  // close the program: must not happen after an abort
+  // The probe of the first row prints the first console line: Abort is pressed there.
+  SetConsoleLineHandler([](qint64, const QString &) {
+    if (!bAbortRequested) FormProgress->actAbortExecute();
+  });
+
+  M->actConvert->trigger();
+
+  EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
+  EXPECT_EQ(Status(1), QStringLiteral("Ready"));
+  EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("2.mp3"))));
+  EXPECT_FALSE(M->bProgramEndRequested);
+  EXPECT_EQ(M->LastRunExitStatus, 1);
+
+  // With the skipped row alone, the after-conversion choice is still not applied.
+  M->lv->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  M->actConvert->trigger();
+  EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
+  EXPECT_FALSE(M->bProgramEndRequested);
+}
+
 TEST_F(ConvertTest, NothingCheckedOrInvalidSettingEndsTheRunEarly) {
   M->AddToList(Sine(QStringLiteral("a.ape")));
   M->lv->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
