@@ -249,7 +249,11 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
     const QString ext = GetExt(true);
     const TOutputPlan plan = PlanOutputFile(naming, input, row->text(lvcDirectory), ext);
     QString output;
-    if (!plan.FolderToCreate.isEmpty() && !ForceDirectories(plan.FolderToCreate)) {
+    // A chosen output folder must exist; an empty one names no folder at all (the output
+    // would land in the root folder).
+    const bool folderChosen = plan.Case == TOutputNameCase::OutDir ||
+                              (plan.Case == TOutputNameCase::Settings && !naming.bOutDirIsInDir);
+    if (folderChosen && !ForceDirectories(plan.FolderToCreate)) {
       const QString msg = FormatLangStr(M.CantCreateDirectory, plan.FolderToCreate);
       if (plan.Case == TOutputNameCase::OutDir) {
         if (run.Silent < 2) {
@@ -276,6 +280,12 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       setStatus(status);
       FormProgress->lblStatus->setText(status);
       FormProgress->lblOutputFile->setText(output);
+      // Abort may have been pressed while the input was probed: no further row is taken,
+      // and the after-conversion choice must not follow.
+      if (bAbortForced || bAbortRequested) {
+        abortSeen = true;
+        break;
+      }
       continue;
     }
     if (exists == TOutputExists::Overwritten) status = M.OK_Overwritten;

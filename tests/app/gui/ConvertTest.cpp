@@ -219,6 +219,25 @@ TEST_F(ConvertTest, FailingRowIsLoggedAndLeavesNoOutput) {
   EXPECT_EQ(M->LastRunExitStatus, 1);
 }
 
+TEST_F(ConvertTest, EmptyChosenOutputFolderEndsTheRunWithAWarning) {
+  // A name no other test uses, so a stray output in the root folder is recognised.
+  M->AddToList(Sine(QStringLiteral("velmora_empty_outdir_probe.ape")));
+  M->rbOutDir->setChecked(true);
+  M->edOutDir->clear();
+
+  M->actConvert->trigger();
+
+  const QString stray = QStringLiteral("/velmora_empty_outdir_probe.mp3");
+  const bool strayMade = QFileInfo::exists(stray);
+  QFile::remove(stray);
+  EXPECT_FALSE(strayMade);
+  EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Couldn't create directory \"\" !")});
+  EXPECT_EQ(Status(0), QStringLiteral("Ready"));
+  EXPECT_FALSE(bConverting);
+  EXPECT_FALSE(M->bProgramEndRequested);
+  EXPECT_TRUE(M->actConvert->isEnabled());
+}
+
 TEST_F(ConvertTest, AbortDuringTheFirstOfThreeRows) {
   for (const char *n : {"1.ape", "2.ape", "3.ape"}) M->AddToList(Sine(QLatin1String(n), 20.0));
   M->cbAfterConversion->setCurrentIndex(1);  // close the program: must not happen after an abort
@@ -238,6 +257,32 @@ TEST_F(ConvertTest, AbortDuringTheFirstOfThreeRows) {
   EXPECT_EQ(M->LastRunExitStatus, 1);
   EXPECT_FALSE(bConverting);
   EXPECT_FALSE(bAbortRequested);
+}
+
+TEST_F(ConvertTest, AbortWhileASkippedRowIsProbedStopsTheRun) {
+  M->AddToList(Sine(QStringLiteral("1.ape")));
+  M->AddToList(Sine(QStringLiteral("2.ape")));
+  testsupport::WriteFile(P(QStringLiteral("1.mp3")), "kept");
+  M->cbOutputExists->setCurrentIndex(2);     // skip
+  M->cbAfterConversion->setCurrentIndex(1);  // close the program: must not happen after an abort
+  // The probe of the first row prints the first console line: Abort is pressed there.
+  SetConsoleLineHandler([](qint64, const QString &) {
+    if (!bAbortRequested) FormProgress->actAbortExecute();
+  });
+
+  M->actConvert->trigger();
+
+  EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
+  EXPECT_EQ(Status(1), QStringLiteral("Ready"));
+  EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("2.mp3"))));
+  EXPECT_FALSE(M->bProgramEndRequested);
+  EXPECT_EQ(M->LastRunExitStatus, 1);
+
+  // With the skipped row alone, the after-conversion choice is still not applied.
+  M->lv->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  M->actConvert->trigger();
+  EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
+  EXPECT_FALSE(M->bProgramEndRequested);
 }
 
 TEST_F(ConvertTest, NothingCheckedOrInvalidSettingEndsTheRunEarly) {
