@@ -22,6 +22,9 @@ static void InitVelmoraResources() { Q_INIT_RESOURCE(velmora); }
 
 TVelmoraApplication::TVelmoraApplication(int &argc, char **argv) : QApplication(argc, argv) {
   InitVelmoraResources();
+  // The taskbar text is the main window's title; the application name stays fixed because
+  // Qt derives per-user folder names from it.
+  setApplicationName(QStringLiteral("Velmora"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
   setQuitOnLastWindowClosed(true);
 }

@@ -138,8 +138,6 @@ void TFormMain::FormCreate() {
   ConsoleOutput.clear();
 
   setWindowTitle(QStringLiteral("Velmora 1.0"));
-  QApplication::setApplicationDisplayName(QString());
-  QApplication::setApplicationName(QStringLiteral("Velmora 1.0"));
 
   tmStart = new QTimer(this);
   tmStart->setInterval(50);

@@ -170,7 +170,6 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
     playlist.clear();
     bConverting = false;
     EnableAll();
-    QApplication::setApplicationName(QStringLiteral("Velmora 1.0"));
     setWindowTitle(QStringLiteral("Velmora 1.0"));
     if (FormProgress) {
       // The child has ended: a pending grace timer of an abort must not fire into the next run.
