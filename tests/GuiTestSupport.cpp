@@ -1,7 +1,11 @@
 #include "GuiTestSupport.h"
 
+#include "app/gui/Application.h"
+#include "app/gui/Main.h"
+
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <memory>
 
 namespace {
@@ -50,4 +54,38 @@ TTestDialogs *InstallTestDialogs() {
   TTestDialogs *raw = dialogs.get();
   SetDialogService(std::move(dialogs));
   return raw;
+}
+
+void TMainWindowFixture::SetUp() {
+  dialogs = InstallTestDialogs();
+  CreateForms({});
+  M = FormMain;
+}
+
+void TMainWindowFixture::TearDown() {
+  DestroyForms();
+  SetDialogService(MakeHeadlessDialogService());
+}
+
+QString TMainWindowFixture::P(const QString &name) const {
+  return tmp.path() + QLatin1Char('/') + name;
+}
+
+int RunVelmoraHeadless(const QStringList &args, const QString &workDir, QString *err) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  p.setProcessEnvironment(env);
+  if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+  p.start(QStringLiteral(VELMORA_APP_DIR "/velmora"), args);
+  const bool ended = p.waitForFinished(180000);
+  if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
+  if (!ended) {
+    p.kill();
+    p.waitForFinished(5000);
+    return -1;
+  }
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <deque>
+
+#include <gtest/gtest.h>
 
 #include "app/gui/Dialogs.h"
 
@@ -34,3 +37,24 @@ class TTestDialogs : public TDialogService {
 
 // Makes a fresh TTestDialogs the program's dialog service; the service owns it.
 TTestDialogs *InstallTestDialogs();
+
+class TFormMain;
+
+// A fresh set of windows for each test, with a TTestDialogs service and a temporary folder.
+class TMainWindowFixture : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  TTestDialogs *dialogs = nullptr;
+  TFormMain *M = nullptr;
+
+  void SetUp() override;
+  void TearDown() override;
+  // A path inside the temporary folder.
+  QString P(const QString &name) const;
+};
+
+// Runs the built executable as its own process without a display (no DISPLAY,
+// WAYLAND_DISPLAY or QT_QPA_PLATFORM) in `workDir` (empty: inherited). Returns its exit
+// code, -1 when it crashed or did not end in time; `err` takes its standard error.
+int RunVelmoraHeadless(const QStringList &args, const QString &workDir = QString(),
+                       QString *err = nullptr);

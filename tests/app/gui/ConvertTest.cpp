@@ -25,25 +25,12 @@
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
 
-namespace {}  // namespace
-
-class ConvertTest : public ::testing::Test {
+class ConvertTest : public TMainWindowFixture {
  protected:
-  QTemporaryDir tmp;
-  TTestDialogs *dialogs = nullptr;
-  TFormMain *M = nullptr;
-
   void SetUp() override {
-    dialogs = InstallTestDialogs();
-    CreateForms({});
-    M = FormMain;
+    TMainWindowFixture::SetUp();
     ASSERT_FALSE(GetFFmpegExe(AppParams).isEmpty());
   }
-  void TearDown() override {
-    DestroyForms();
-    SetDialogService(MakeHeadlessDialogService());
-  }
-  QString P(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
   // A real audio file with an APE name, made by ffmpeg (WAV inside).
   QString Sine(const QString &name, double seconds = 1.0) {
     EXPECT_TRUE(
@@ -309,16 +296,7 @@ class CommandLineTest : public ::testing::Test {
   QTemporaryDir tmp;
   QString P(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
   int Run(const QStringList &args, QString *err = nullptr) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELMORA_APP_DIR "/velmora"), args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return RunVelmoraHeadless(args, QString(), err);
   }
 };
 

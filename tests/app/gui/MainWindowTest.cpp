@@ -25,27 +25,8 @@
 #include "app/gui/Main.h"
 #include "ui/AppStrings.h"
 
-namespace {
-
-// Answers dialogs from queues set up by the test; never shows anything.
-}  // namespace
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public TMainWindowFixture {
  protected:
-  QTemporaryDir tmp;
-  TTestDialogs *dialogs = nullptr;
-  TFormMain *M = nullptr;
-
-  void SetUp() override {
-    dialogs = InstallTestDialogs();
-    CreateForms({});
-    M = FormMain;
-  }
-  void TearDown() override {
-    DestroyForms();
-    SetDialogService(MakeHeadlessDialogService());
-  }
-  QString P(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
   QString Make(const QString &name) {
     testsupport::WriteFile(P(name), "x");
     return P(name);

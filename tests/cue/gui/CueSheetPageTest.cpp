@@ -91,28 +91,18 @@ double ProbeSeconds(const QString &file) {
 
 }  // namespace
 
-class CueSheetPage : public ::testing::Test {
+class CueSheetPage : public TMainWindowFixture {
  protected:
-  QTemporaryDir tmp;
-  TTestDialogs *dialogs = nullptr;
-  TFormMain *M = nullptr;
   QString sheet;
 
   void SetUp() override {
-    dialogs = InstallTestDialogs();
-    CreateForms({});
-    M = FormMain;
+    TMainWindowFixture::SetUp();
     ASSERT_FALSE(GetFFmpegExe(AppParams).isEmpty());
     ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("disc image.wav")), 20.0,
                                       {QStringLiteral("-f"), QStringLiteral("wav")}));
     sheet = P(QStringLiteral("album.cue"));
     ASSERT_TRUE(testsupport::WriteFile(sheet, QByteArray(kSheet)));
   }
-  void TearDown() override {
-    DestroyForms();
-    SetDialogService(MakeHeadlessDialogService());
-  }
-  QString P(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
   QTreeWidgetItem *Row(int i) const { return M->lvCue->topLevelItem(i); }
   // Outputs into tmp/out with the mask typed in lower case.
   void PrepareRun() {
@@ -323,20 +313,14 @@ TEST(CueSheetCommandLine, SplitsADiscImageUnattended) {
   ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("disc image.wav")), 20.0,
                                     {QStringLiteral("-f"), QStringLiteral("wav")}));
   ASSERT_TRUE(testsupport::WriteFile(P(QStringLiteral("album.cue")), QByteArray(kSheet)));
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove(QStringLiteral("DISPLAY"));
-  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(tmp.path());
-  p.start(
-      QStringLiteral(VELMORA_APP_DIR "/velmora"),
-      {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"), QStringLiteral("-SILENT=2"),
-       QStringLiteral("-OUTDIR=") + P(QStringLiteral("out")), QStringLiteral("album.cue")});
-  ASSERT_TRUE(p.waitForFinished(180000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  QString err;
+  EXPECT_EQ(RunVelmoraHeadless(
+                {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                 QStringLiteral("-SILENT=2"), QStringLiteral("-OUTDIR=") + P(QStringLiteral("out")),
+                 QStringLiteral("album.cue")},
+                tmp.path(), &err),
+            0)
+      << err.toStdString();
   const QStringList mp3 =
       QDir(P(QStringLiteral("out"))).entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
   EXPECT_EQ(mp3,
