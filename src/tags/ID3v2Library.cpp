@@ -104,10 +104,14 @@ int TID3v2Tag::AddFrame(const TFrameID &frameID) {
   return FrameCount - 1;
 }
 
-bool TID3v2Tag::SetUnicodeText(const QString &frameID, const QString &text) {
+int TID3v2Tag::FrameIndexFor(const QString &frameID) {
   const TFrameID id = StrToFrameID(frameID);
-  int index = FrameExists(id);
-  if (index < 0) index = AddFrame(id);
+  const int index = FrameExists(id);
+  return index >= 0 ? index : AddFrame(id);
+}
+
+bool TID3v2Tag::SetUnicodeText(const QString &frameID, const QString &text) {
+  const int index = FrameIndexFor(frameID);
   if (index < 0) return false;
   QByteArray content;
   content.append(kEncodingUtf16);
@@ -118,9 +122,7 @@ bool TID3v2Tag::SetUnicodeText(const QString &frameID, const QString &text) {
 
 bool TID3v2Tag::SetUnicodeComment(const QString &frameID, const QString &comment,
                                   const QString &description, const TLanguageID &languageID) {
-  const TFrameID id = StrToFrameID(frameID);
-  int index = FrameExists(id);
-  if (index < 0) index = AddFrame(id);
+  const int index = FrameIndexFor(frameID);
   if (index < 0) return false;
   QByteArray content;
   content.append(kEncodingUtf16);

@@ -126,6 +126,8 @@ class TID3v2Tag {
   std::uint32_t FullFrameSize(int frameIndex) const;
 
  private:
+  // The index of the frame with this id; a new frame when the tag has none.
+  int FrameIndexFor(const QString &frameID);
   bool IsWritten(const TID3v2Frame &frame) const;
   int BuildTag(qint64 paddingSize, QByteArray &out);
 
