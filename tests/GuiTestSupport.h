@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/gui/Dialogs.h"
+#include "ui/gui/Dialogs.h"
 
 // A dialog service for widget tests: answers every box and dialog at once, remembers what it
 // was asked, and gives the answers a test queued (or the standing answer when none is queued).

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "app/gui/Application.h"
-#include "app/gui/Dialogs.h"
+#include "ui/gui/Dialogs.h"
 #include "platform/Platform.h"
 
 int main(int argc, char **argv) {

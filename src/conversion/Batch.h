@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "app/PROCS.h"
+#include "settings/AppParams.h"
 
 // The decisions of the batch conversion that need no window: output names, the overwrite
 // policy and the length of the part being converted. The driver (TFormMain::actConvertExecute)

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/PROCS.h"
+#include "settings/AppParams.h"
 #include "conversion/RunState.h"
 #include "cue/CueUtils.h"
 #include "ui/AppStrings.h"

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/PROCS.h"
+#include "settings/AppParams.h"
 #include "process/ConRun.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"

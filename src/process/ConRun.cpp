@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "util/KW_FileSystem.h"
 
+QStringList ConsoleOutput;
 qint64 ConsoleProcessHandle = 0;
 
 namespace {

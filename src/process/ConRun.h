@@ -14,6 +14,8 @@
 
 // Id of the child process the console runner is running; 0 when none runs.
 extern qint64 ConsoleProcessHandle;
+// Output lines of the running child process (written by the batch through RunConsole).
+extern QStringList ConsoleOutput;
 
 // Splits a child's output bytes into console lines the way a console shows them: a CR ends
 // the line and the next text replaces it; an LF makes the next line a new entry, and a bare

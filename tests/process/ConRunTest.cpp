@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/PROCS.h"
+#include "settings/AppParams.h"
 #include "conversion/EncodingParams.h"
 #include "conversion/RunState.h"
 #include "media/FFmpegProbe.h"

@@ -1,12 +1,12 @@
 #include "app/gui/Application.h"
 
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 
 #include "app/PROCS.h"
 #include "app/gui/About.h"
-#include "app/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
 #include "conversion/gui/CmdLine.h"
@@ -14,6 +14,7 @@
 #include "media/gui/FileInfo.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
+#include "ui/gui/Dialogs.h"
 #include "ui/gui/Options.h"
 
 // The icons live in a resource file of the static windows library; it must be registered
@@ -54,11 +55,14 @@ void CreateForms(const QStringList &args) {
   new TFormMain(args);
   FormAbout = new TFormAbout(FormMain);
   FormProgress = new TFormProgress(FormMain);
+  FormProgress->OnAppTitle = [](const QString &title) { FormMain->setWindowTitle(title); };
+  FormProgress->OnAbortPressed = [] { FormMain->tmStart->start(); };
   FormOptions = new TFormOptions(FormMain);
   FormFileInfo = new TFormFileInfo(FormMain);
   FormErrors = new TFormErrors(FormMain);
   FormCmdLine = new TFormCmdLine(FormMain);
   FormCueTracks = new TFormCueTracks(FormMain);
+  FormCueTracks->SetList(FormMain->lvCue);
 }
 
 void DestroyForms() {

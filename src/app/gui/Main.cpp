@@ -38,7 +38,7 @@
 #include "app/gui/About.h"
 #include "app/gui/Application.h"
 #include "app/gui/CategoryPanel.h"
-#include "app/gui/Dialogs.h"
+#include "ui/gui/Dialogs.h"
 #include "conversion/RunState.h"
 #include "cue/CUEFiles.h"
 #include "process/ConRun.h"

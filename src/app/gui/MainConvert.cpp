@@ -17,7 +17,7 @@
 
 #include "app/PROCS.h"
 #include "app/gui/CategoryPanel.h"
-#include "app/gui/Dialogs.h"
+#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/Batch.h"
 #include "conversion/RunState.h"

@@ -21,7 +21,7 @@
 #include <algorithm>
 
 #include "app/PROCS.h"
-#include "app/gui/Dialogs.h"
+#include "ui/gui/Dialogs.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"

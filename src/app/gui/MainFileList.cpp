@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "app/PROCS.h"
-#include "app/gui/Dialogs.h"
+#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
 #include "settings/FileList.h"

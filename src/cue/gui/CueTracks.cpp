@@ -8,7 +8,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/gui/Main.h"
 #include "ui/AppStrings.h"
 
 TFormCueTracks *FormCueTracks = nullptr;
@@ -105,7 +104,9 @@ TFormCueTracks::TFormCueTracks(QWidget *parent)
   ClearTrackInfo();
 }
 
-QTreeWidget *TFormCueTracks::List() const { return FormMain ? FormMain->lvCue : nullptr; }
+QTreeWidget *TFormCueTracks::List() const { return fList; }
+
+void TFormCueTracks::SetList(QTreeWidget *list) { fList = list; }
 
 QTreeWidgetItem *TFormCueTracks::SelectedItem() const {
   QTreeWidget *lv = List();

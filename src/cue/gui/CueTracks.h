@@ -54,11 +54,14 @@ class TFormCueTracks : public QDialog {
   QAction *actEsc = nullptr;
   QAction *actF6 = nullptr;
 
+  // The track list the editor works on (the main window's CUE list).
+  void SetList(QTreeWidget *list);
+
  private:
-  // The main window's track list (none before the main window exists).
   QTreeWidget *List() const;
   QTreeWidgetItem *SelectedItem() const;
   void SelectRow(int index);
+  QTreeWidget *fList = nullptr;
 };
 
 extern TFormCueTracks *FormCueTracks;

@@ -9,11 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/PROCS.h"
-#include "app/gui/Dialogs.h"
 #include "conversion/RunState.h"
+#include "process/ConRun.h"
 #include "process/ErrorLog.h"
+#include "settings/AppParams.h"
 #include "ui/AppStrings.h"
+#include "ui/gui/Dialogs.h"
 #include "util/KW_FileSystem.h"
 #include "util/TextFiles.h"
 

@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/gui/Main.h"
 #include "conversion/RunState.h"
 #include "platform/Platform.h"
 #include "process/ConRun.h"
@@ -173,8 +172,7 @@ void TFormProgress::conev(qint64 pID, const QString &OutputLine) {
     lblStatus->setText(ProgressStatusText(CurrentFileNo, FilesToConvert, percent));
     lblStatus->repaint();
     // The main window's title is the text of the task bar.
-    if (FormMain)
-      FormMain->setWindowTitle(ProgressAppTitle(CurrentFileNo, FilesToConvert, percent));
+    if (OnAppTitle) OnAppTitle(ProgressAppTitle(CurrentFileNo, FilesToConvert, percent));
     setWindowTitle(ProgressCaption(CurrentFileNo, FilesToConvert, percent));
   }
   if (v.bTime) lblTime->setText(ProgressTimeLabel(v.Time, total));
@@ -188,9 +186,9 @@ void TFormProgress::actAbortExecute() {
     WriteToConsole(QStringLiteral("q"));
     tmAbort->start();
     bAbortRequested = true;
-    if (FormMain && FormMain->tmStart) FormMain->tmStart->start();
+    if (OnAbortPressed) OnAbortPressed();
   } else {
-    if (FormMain && FormMain->tmStart) FormMain->tmStart->start();
+    if (OnAbortPressed) OnAbortPressed();
     hide();
   }
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
-#include "app/PROCS.h"
+#include "settings/AppParams.h"
 
 class QAction;
 class QCheckBox;
@@ -50,6 +51,11 @@ class TFormProgress : public QDialog {
   QPushButton *btnAbort = nullptr;
   QAction *actAbort = nullptr;
   QTimer *tmAbort = nullptr;
+
+  // Set by the owner: shows the progress in the owner's title (the text of the task bar),
+  // and is told when the user asks to abort or close.
+  std::function<void(const QString &title)> OnAppTitle;
+  std::function<void()> OnAbortPressed;
 
  protected:
   void closeEvent(QCloseEvent *event) override;

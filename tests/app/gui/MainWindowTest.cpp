@@ -21,7 +21,7 @@
 #include "TestSupport.h"
 #include "app/PROCS.h"
 #include "app/gui/Application.h"
-#include "app/gui/Dialogs.h"
+#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "ui/AppStrings.h"
 

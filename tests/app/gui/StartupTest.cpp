@@ -7,7 +7,7 @@
 #include "app/PROCS.h"
 #include "app/gui/About.h"
 #include "app/gui/Application.h"
-#include "app/gui/Dialogs.h"
+#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/gui/CmdLine.h"
 #include "cue/gui/CueTracks.h"

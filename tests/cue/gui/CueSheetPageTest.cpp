@@ -20,7 +20,7 @@
 #include "TestSupport.h"
 #include "app/PROCS.h"
 #include "app/gui/Application.h"
-#include "app/gui/Dialogs.h"
+#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
 #include "cue/gui/CueTracks.h"

@@ -11,8 +11,8 @@
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
-#include "app/PROCS.h"
-#include "app/gui/Dialogs.h"
+#include "settings/AppParams.h"
+#include "ui/gui/Dialogs.h"
 #include "conversion/RunState.h"
 #include "platform/Platform.h"
 #include "process/ConRun.h"

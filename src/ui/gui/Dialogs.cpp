@@ -1,4 +1,4 @@
-#include "app/gui/Dialogs.h"
+#include "ui/gui/Dialogs.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Application-wide parameters: folders, tool paths, file names, colours and the
+// parameters given on the command line.
+
+// $00BBGGRR: low byte red, then green, then blue.
+using TColor = std::uint32_t;
+
+enum class TOverwriteParams : std::uint8_t { opRename = 0, opOverwrite = 1, opSkip = 2 };
+
+struct TPanelProfileInfo {
+  TColor ColorPanelBackground = 0;
+  TColor ColorItem = 0;
+  TColor ColorItemFocused = 0;
+  TColor ColorFont = 0;
+};
+
+struct TRunParams {
+  bool bAutoConvert = false;
+  bool bAutoClose = false;
+  TOverwriteParams Overwrite = TOverwriteParams::opRename;
+  bool bOverwriteParams = false;
+  QString OutFile;
+  QString OutDir;
+  int Silent = 0;
+  bool bSaveHtml = true;
+};
+
+struct TAppParams {
+  bool DeleteIncomplete = false;
+  bool AcceptAllMediaFiles = false;
+  QString LanguageIni;
+  QString ffmpeg;
+  QString ffplay;
+  QString MediaInfoDll;
+  QString ToolsDir;
+  QString LangDir;
+  QString DataDir;
+  QString StylesDir;
+  QString DirListFile;
+  QString LastDir;
+  QString IniName;
+  QString LnkShortName;
+  QString AudioBitratesFile;
+  QString CueFileMaskFile;
+  QString ProfilesDir;
+  QString LastProfileFile;
+  QString LogDir;
+  TColor ColorProgressDark = 0;
+  TColor ColorProgressLight = 0;
+  TColor ColorOK = 0;
+  TColor ColorError = 0;
+  bool DragAcceptDirectories = false;
+  TPanelProfileInfo PanelProfile;
+  QString BatPreview;
+  TRunParams RunParams;
+};
+
+// Process-wide globals that live from start-up to exit.
+extern TAppParams AppParams;
+extern QString AppDir;
+
+// Fills `P` with the start-up values; AppDir is the folder of the executable.
+void InitAppParams(TAppParams &P);
+// The same with a given program folder (tests).
+void InitAppParams(TAppParams &P, const QString &appDir);
+
+// The configured path made absolute when that file exists; else the one in
+// ToolsDir/FFmpeg; else the one on PATH; else empty.
+QString GetFFmpegExe(const TAppParams &P);
+QString GetFFplayExe(const TAppParams &P);
+
+// The tools inside a tools folder: FFmpeg/ffmpeg, FFmpeg/ffplay, MediaInfo/libmediainfo.so.
+QString FFmpegInTools(const QString &toolsDir);
+QString FFplayInTools(const QString &toolsDir);
+QString MediaInfoInTools(const QString &toolsDir);
+
+// The preview script in the temporary folder.
+QString GetPreviewBatFileName();
