@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -106,21 +108,27 @@ class SettingsWindowTest : public ::testing::Test {
     DestroyForms();
     Start();
   }
-  // The English texts a language file translates that some window still shows.
-  QStringList EnglishLeft() {
-    TAppStrings english;
-    QSet<QString> untranslated;
-    for (const TAppStringKey &k : AppStringKeys()) {
-      const QString e = k.Field(english), t = k.Field(*AppStrings);
-      if (!k.Read || e == t || e.isEmpty()) continue;
-      untranslated << e << FormatLangStr(e) << QLatin1Char(' ') + e;
+  // Texts of another language (the built-in English or a shipped file) that some window
+  // still shows where the language in use has a text of its own.
+  QStringList ForeignTextsLeft() {
+    QList<TAppStrings> others(1);
+    for (const QString &f :
+         QDir(Path(QStringLiteral("lang"))).entryList({QStringLiteral("*.ini")})) {
+      others.append(TAppStrings());
+      others.last().LoadFromFile(Path(QStringLiteral("lang/")) + f);
     }
+    QSet<QString> foreign;
+    for (TAppStrings &other : others)
+      for (const TAppStringKey &k : AppStringKeys()) {
+        const QString o = k.Field(other), current = k.Field(*AppStrings);
+        if (!k.Read || o == current || o.isEmpty()) continue;
+        foreign << o << FormatLangStr(o) << QLatin1Char(' ') + o;
+      }
     QStringList left;
     for (QWidget *w : AllWindows())
       for (QString text : ShownTexts(w)) {
         text.remove(QLatin1Char('&'));
-        if (untranslated.contains(text) || untranslated.contains(text + QLatin1Char('&')))
-          left << w->objectName() + QStringLiteral(": ") + text;
+        if (foreign.contains(text)) left << w->objectName() + QStringLiteral(": ") + text;
       }
     return left;
   }
@@ -205,11 +213,11 @@ TEST_F(SettingsWindowTest, TheSavedLanguageWinsAndTheSwitchReachesEveryWindow) {
   Start();
   EXPECT_EQ(AppParams.LanguageIni, QStringLiteral("German.ini"));
   EXPECT_EQ(M->actConvert->text(), QStringLiteral("Markierte Dateien konvertieren..."));
-  EXPECT_EQ(EnglishLeft(), QStringList{});
+  EXPECT_EQ(ForeignTextsLeft().join(QLatin1Char(10)).toStdString(), "");
 
   for (const char *language : {"Polish", "English", "German"}) {
     ASSERT_TRUE(M->SetLanguageByDisplayName(QLatin1String(language))) << language;
-    EXPECT_EQ(EnglishLeft(), QStringList{}) << language;
+    EXPECT_EQ(ForeignTextsLeft().join(QLatin1Char(10)).toStdString(), "") << language;
   }
   EXPECT_EQ(M->lv->headerItem()->text(lvcFile), QStringLiteral(" Datei"));
   EXPECT_EQ(FormCueTracks->windowTitle(), QStringLiteral("CUE-Titel bearbeiten"));
@@ -373,13 +381,20 @@ TEST_F(SettingsWindowTest, AProfileEntryIsDrawnInItsColoursOnAGradient) {
   EXPECT_EQ(focused.pixel(239, h - 1), M->cbProfile->palette().color(QPalette::Highlight).rgb());
   EXPECT_FALSE(colours(focused).contains(qRgb(128, 0, 0) & 0xFFFFFF));
 
-  // A look at the box: the open list of entries as the user sees it.
-  M->cbProfile->resize(300, M->cbProfile->sizeHint().height());
-  QImage shot(300, h * M->cbProfile->count(), QImage::Format_RGB32);
-  QPainter painter(&shot);
-  for (int i = 0; i < M->cbProfile->count(); ++i)
-    M->cbProfileDrawItem(&painter, i, QRect(0, i * h, 300, h), i == 2);
-  painter.end();
+  // For a look at the box (not a check): VELMORA_SCREENSHOT_DIR=folder saves the window and
+  // the box's open list.
   const QString out = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-  if (!out.isEmpty()) shot.save(out + QStringLiteral("/profile-box.png"));
+  if (out.isEmpty()) return;
+  CopyFolder(QStringLiteral(VELMORA_SOURCE_DIR "/resources/profiles"),
+             Path(QStringLiteral("profiles")));
+  M->GetProfiles();
+  M->cbProfile->setCurrentIndex(2);
+  M->resize(918, 615);
+  M->show();
+  QCoreApplication::processEvents();
+  M->grab().save(out + QStringLiteral("/main-window.png"));
+  M->cbProfile->showPopup();
+  QCoreApplication::processEvents();
+  M->cbProfile->view()->window()->grab().save(out + QStringLiteral("/profile-box.png"));
+  M->cbProfile->hidePopup();
 }
