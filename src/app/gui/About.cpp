@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -61,7 +62,11 @@ void TFormAbout::SetLang() {
   if (QPushButton *close = buttons->button(QDialogButtonBox::Close))
     close->setText(AppStrings->Main.Close);
   // The window fits its texts in every language.
-  setFixedSize(QSize(0, 0).expandedTo(sizeHint()).expandedTo(QSize(380, 170)));
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  layout()->invalidate();
+  layout()->activate();
+  setFixedSize(sizeHint().expandedTo(QSize(380, 170)));
 }
 
 void TFormAbout::showEvent(QShowEvent *event) {

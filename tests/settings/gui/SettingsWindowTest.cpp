@@ -397,4 +397,12 @@ TEST_F(SettingsWindowTest, AProfileEntryIsDrawnInItsColoursOnAGradient) {
   QCoreApplication::processEvents();
   M->cbProfile->view()->window()->grab().save(out + QStringLiteral("/profile-box.png"));
   M->cbProfile->hidePopup();
+  ASSERT_TRUE(M->SetLanguageByDisplayName(QStringLiteral("Polish")));
+  M->cpAdditional->setCollapsed(false);
+  QCoreApplication::processEvents();
+  M->grab().save(out + QStringLiteral("/main-window-pl.png"));
+  ASSERT_TRUE(M->SetLanguageByDisplayName(QStringLiteral("German")));
+  QCoreApplication::processEvents();
+  M->grab().save(out + QStringLiteral("/main-window-de.png"));
+  FormAbout->grab().save(out + QStringLiteral("/about-de.png"));
 }
