@@ -114,8 +114,8 @@ TEST(UnattendedProfiles, AMissingProfileIsNamedOnStandardError) {
   RunVelmoraHeadless({QStringLiteral("-PROFILE=No Such Profile"), QStringLiteral("-AUTOCONVERT"),
                       QStringLiteral("-AUTOCLOSE"), QStringLiteral("-SILENT=2")},
                      dir.path(), &err);
-  EXPECT_TRUE(err.contains(QStringLiteral("Encoder profile \"No Such Profile\" not found.")))
-      << err.toStdString();
+  // The program folder's settings may name another language; the name is quoted in all.
+  EXPECT_TRUE(err.contains(QStringLiteral("\"No Such Profile\""))) << err.toStdString();
 }
 
 // A first start (no settings file) takes the language of the user's locale.
