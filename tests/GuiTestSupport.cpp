@@ -2,8 +2,10 @@
 
 #include "app/gui/Application.h"
 #include "app/gui/Main.h"
+#include "settings/AppParams.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <memory>
@@ -58,12 +60,16 @@ TTestDialogs *InstallTestDialogs() {
 
 void TMainWindowFixture::SetUp() {
   dialogs = InstallTestDialogs();
+  // A program folder of the test's own: what one test's windows save, no other test reads.
+  QDir().mkpath(P(QStringLiteral("program")));
+  ProgramDirOverride = P(QStringLiteral("program"));
   CreateForms({});
   M = FormMain;
 }
 
 void TMainWindowFixture::TearDown() {
   DestroyForms();
+  ProgramDirOverride.clear();
   SetDialogService(MakeHeadlessDialogService());
 }
 

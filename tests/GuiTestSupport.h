@@ -40,7 +40,8 @@ TTestDialogs *InstallTestDialogs();
 
 class TFormMain;
 
-// A fresh set of windows for each test, with a TTestDialogs service and a temporary folder.
+// A fresh set of windows for each test, with a TTestDialogs service and a temporary folder
+// (its "program" subfolder is the windows' program folder).
 class TMainWindowFixture : public ::testing::Test {
  protected:
   QTemporaryDir tmp;

@@ -52,7 +52,11 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
         if (QFileInfo(v).suffix().toUpper() != QLatin1String("INI")) v += QStringLiteral(".ini");
         const bool hasFolder = v.contains(QLatin1Char('/'));
         if (!IsFile(v) && !hasFolder) v = P.ProfilesDir + QLatin1Char('/') + v;
-        if (IsFile(v) && actions.LoadProfile) actions.LoadProfile(v);
+        if (IsFile(v)) {
+          if (actions.LoadProfile) actions.LoadProfile(v);
+        } else if (actions.ProfileNotFound) {
+          actions.ProfileNotFound(valueAfter(QStringLiteral("-PROFILE=")));
+        }
       }
     } else if (is({"-OVERWRITE=0", "-OVERWRITE=FALSE", "-OVERWRITE=RENAME"})) {
       R.bOverwriteParams = true;

@@ -12,6 +12,8 @@
 struct TRunParamsActions {
   std::function<void()> SetDefaultEncoderSettings;
   std::function<void(const QString &)> LoadProfile;
+  // A -PROFILE= value that names no profile file (the value as given).
+  std::function<void(const QString &)> ProfileNotFound;
   std::function<void(const QString &)> LoadFileList;
   std::function<void(const QString &)> AddToList;
   // A ".cue" argument opens the sheet on the CUE page (not added to the list).

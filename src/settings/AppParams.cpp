@@ -5,10 +5,12 @@
 #include <QStandardPaths>
 
 #include "platform/Platform.h"
+#include "settings/ProgramFolders.h"
 #include "util/KW_FileSystem.h"
 
 TAppParams AppParams;
 QString AppDir;
+QString ProgramDirOverride;
 
 namespace {
 
@@ -44,7 +46,7 @@ QString MediaInfoInTools(const QString &toolsDir) {
 }
 
 void InitAppParams(TAppParams &P) {
-  AppDir = ExeDir();
+  AppDir = ProgramDirOverride.isEmpty() ? ExeDir() : ProgramDirOverride;
   InitAppParams(P, AppDir);
 }
 
@@ -59,10 +61,12 @@ void InitAppParams(TAppParams &P, const QString &appDir) {
   P.MediaInfoDll = MediaInfoInTools(P.ToolsDir);
   P.LastDir = appDir;
   P.LanguageIni.clear();
-  P.IniName = appDir + QStringLiteral("/Velmora.ini");
+  // What Velmora writes lives beside it when it may write there, else in ~/.config/Velmora.
+  const QString writable = SettingsDir(appDir);
+  P.IniName = writable + QStringLiteral("/Velmora.ini");
   P.AudioBitratesFile = P.DataDir + QStringLiteral("/audio_bitrates.txt");
   P.CueFileMaskFile = P.DataDir + QStringLiteral("/cue_file_mask.txt");
-  P.ProfilesDir = appDir + QStringLiteral("/profiles");
+  P.ProfilesDir = writable + QStringLiteral("/profiles");
   P.LastProfileFile = P.ProfilesDir + QStringLiteral("/__Last.ini");
   P.ColorProgressDark = 0x00683F2D;
   P.ColorProgressLight = 0x00FF0000;

@@ -63,8 +63,12 @@ struct TAppParams {
 // Process-wide globals that live from start-up to exit.
 extern TAppParams AppParams;
 extern QString AppDir;
+// The program folder InitAppParams takes instead of the executable's folder when not empty
+// (tests run the windows over a program folder of their own).
+extern QString ProgramDirOverride;
 
-// Fills `P` with the start-up values; AppDir is the folder of the executable.
+// Fills `P` with the start-up values; AppDir is the folder of the executable. IniName and
+// ProfilesDir are in SettingsDir(AppDir) (ProgramFolders.h).
 void InitAppParams(TAppParams &P);
 // The same with a given program folder (tests).
 void InitAppParams(TAppParams &P, const QString &appDir);

@@ -1,227 +1,327 @@
 #include "ui/AppStrings.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include "util/TextFiles.h"
+
 TAppStrings *AppStrings = nullptr;
 
+namespace {
+
+// Sections of the language file, one per record. The CUE track editor's is singular.
+constexpr const char *Sec_Main = "MAIN";
+constexpr const char *Sec_Errors = "Errors";
+constexpr const char *Sec_FileInfo = "FileInfo";
+constexpr const char *Sec_Options = "Options";
+constexpr const char *Sec_About = "About";
+constexpr const char *Sec_Progress = "Progress";
+constexpr const char *Sec_CueTracks = "CueTrack";
+
+#define LANG_TEXT(rec, field, english)                                                        \
+  TAppStringKey {                                                                             \
+    Sec_##rec, #field, [](TAppStrings &s) -> QString & { return s.rec.field; }, english, true \
+  }
+#define LANG_TEXT_NOT_READ(rec, field, english)                                                \
+  TAppStringKey {                                                                              \
+    Sec_##rec, #field, [](TAppStrings &s) -> QString & { return s.rec.field; }, english, false \
+  }
+
+// A new text: a field at the end of its record in AppStrings.h, one line here at the end of
+// its record's block, and the key in every file of resources/lang.
+const TAppStringKey kKeys[] = {
+    // Main
+    LANG_TEXT(Main, Auto, "Auto"),
+    LANG_TEXT_NOT_READ(Main, UAuto, "AUTO"),
+    LANG_TEXT(Main, actShowCmdLine, "Show / hide FFmpeg command-line parameters..."),
+    LANG_TEXT(Main, cbProfile_TheLastSessionSettings, "The last session settings"),
+    LANG_TEXT(Main, cbProfile_DefaultSettings, "Encoder default settings"),
+    LANG_TEXT(Main, cpProfile, "Profile"),
+    LANG_TEXT(Main, mnuView, "View"),
+    LANG_TEXT(Main, dlgSaveProfile_Filter, "Ini files (*.INI)"),
+    LANG_TEXT(Main, dlgOpenProfile_Filter, "Ini files (*.INI)"),
+    LANG_TEXT(Main, dlgSaveFileList_Filter, "File list (*.LST)"),
+    LANG_TEXT(Main, dlgOpenFileList_Filter, "File list (*.LST)"),
+    LANG_TEXT(Main, dlgSaveBAT_Filter, "Batch files (*.BAT)"),
+    LANG_TEXT(Main, dlgOpen_Filter1, "APE audio files"),
+    LANG_TEXT(Main, Custom, "Custom"),
+    LANG_TEXT(Main, mnuFile, "File"),
+    LANG_TEXT(Main, mnuFileList, "File list"),
+    LANG_TEXT(Main, mnuEncoder, "Encoder"),
+    LANG_TEXT(Main, mnuHelp, "Help"),
+    LANG_TEXT(Main, mnuLinks, "Links"),
+    LANG_TEXT(Main, lvColumn_No, "No"),
+    LANG_TEXT(Main, lvColumn_File, "Video file"),
+    LANG_TEXT(Main, lvColumn_Directory, "Directory"),
+    LANG_TEXT(Main, lvColumn_Size, "Size"),
+    LANG_TEXT(Main, lvColumn_Status, "Status"),
+    LANG_TEXT(Main, actConvert, "Convert checked files..."),
+    LANG_TEXT(Main, actExit, "Exit"),
+    LANG_TEXT(Main, actLoadProfile, "Load encoder settings..."),
+    LANG_TEXT(Main, actSaveProfile, "Save encoder settings..."),
+    LANG_TEXT(Main, actAddFiles, "Add files to list..."),
+    LANG_TEXT(Main, actAddFolder, "Add folder..."),
+    LANG_TEXT(Main, actRemoveChecked, "Remove checked files from list"),
+    LANG_TEXT(Main, actMinimizeToTray, "Minimize to system tray"),
+    LANG_TEXT(Main, actShowMainWindow, "Show main window"),
+    LANG_TEXT(Main, actLoadFileList, "Load file list..."),
+    LANG_TEXT(Main, actSaveFileList, "Save file list..."),
+    LANG_TEXT(Main, actCheckAll, "Check all"),
+    LANG_TEXT(Main, actInvertSelection, "Invert selection"),
+    LANG_TEXT(Main, actGoToHomePage, "Home page"),
+    LANG_TEXT(Main, actAbout, "About..."),
+    LANG_TEXT(Main, actShowOptions, "Options..."),
+    LANG_TEXT(Main, actBrowseOutDir, "Browse..."),
+    LANG_TEXT(Main, actExploreOutDir, "Explore..."),
+    LANG_TEXT(Main, actSaveBAT, "Save BAT file..."),
+    LANG_TEXT(Main, actSetDefaultEncoderSettings, "Default encoder settings"),
+    LANG_TEXT(Main, actShowHideFormErrors, "Show / hide error log"),
+    LANG_TEXT(Main, actShowHideFileInfo, "Show / hide video file properties"),
+    LANG_TEXT(Main, actShowProgressWindow, "Show progress window"),
+    LANG_TEXT(Main, lblIfOutputExists, "If output file exists:"),
+    LANG_TEXT(Main, lblAfterConversion, "After conversion:"),
+    LANG_TEXT(Main, gbOutputDir, "Output directory"),
+    LANG_TEXT(Main, rbOutDirIsInDir, "Output directory = Input directory"),
+    LANG_TEXT(Main, cbAfterConversion_DoNothing, "Do nothing"),
+    LANG_TEXT(Main, cbAfterConversion_CloseApplication, "Close application"),
+    LANG_TEXT(Main, cbAfterConversion_CloseWindows, "Close Windows"),
+    LANG_TEXT(Main, cbOutputExists_Rename, "Rename file"),
+    LANG_TEXT(Main, cbOutputExists_Overwrite, "Overwrite it"),
+    LANG_TEXT(Main, cbOutputExists_Skip, "Skip file"),
+    LANG_TEXT(Main, cpOutput, "Output"),
+    LANG_TEXT(Main, cpVideo, "Video settings"),
+    LANG_TEXT(Main, cpAudio, "Audio settings"),
+    LANG_TEXT(Main, cpAdditional, "Additional settings"),
+    LANG_TEXT(Main, lblOutputFormat, "Output format:"),
+    LANG_TEXT(Main, lblAudioSampling, "Sampling freq.:"),
+    LANG_TEXT(Main, lblAudioChannels, "Channels:"),
+    LANG_TEXT(Main, lblAudioBitrate, "Bitrate:"),
+    LANG_TEXT(Main, btnAdd, "Add files"),
+    LANG_TEXT(Main, btnAddFolder, "Add folder"),
+    LANG_TEXT(Main, btnOpenCue, "CUE Sheet"),
+    LANG_TEXT(Main, btnRemove, "Remove"),
+    LANG_TEXT(Main, btnConvert, "CONVERT"),
+    LANG_TEXT(Main, btnOptions, "Options"),
+    LANG_TEXT(Main, btnHomePage, "Home page"),
+    LANG_TEXT(Main, btnAbout, "About"),
+    LANG_TEXT(Main, btnFileInfo, "File info"),
+    LANG_TEXT(Main, lblAudioVolume, "Volume:"),
+    LANG_TEXT(Main, gbFFmpegParams, "Additional FFmpeg command-line parameters:"),
+    LANG_TEXT(Main, actExploreDirectory, "Open directory \"%s\""),
+    LANG_TEXT(Main, Error, "Error"),
+    LANG_TEXT(Main, Errors, "Errors"),
+    LANG_TEXT(Main, Abort, "Abort"),
+    LANG_TEXT(Main, Aborted, "Aborted"),
+    LANG_TEXT(Main, Close, "Close"),
+    LANG_TEXT(Main, CantCreateDirectory, "Couldn't create directory \"%s\" !"),
+    LANG_TEXT(Main, Converting, "Converting"),
+    LANG_TEXT(Main, Done, "Done"),
+    LANG_TEXT(Main, OK_Renamed, "OK - Renamed"),
+    LANG_TEXT(Main, Skipped, "Skipped"),
+    LANG_TEXT(Main, OK_Overwritten, "OK - Overwritten"),
+    LANG_TEXT(Main, PleaseWait, "Please wait..."),
+    LANG_TEXT(Main, Ready, "Ready"),
+    LANG_TEXT(Main, AudioBitrateMustBeInteger,
+              "Audio bitrate: %s\\nBitrate must be an integer value!"),
+    LANG_TEXT(Main, AudioSamplingMustBeInteger,
+              "Audio sampling frequency: %s\\nFrequency must be an integer value!"),
+    LANG_TEXT(Main, CommandLineInfo, "FFmpeg command-line parameters"),
+    LANG_TEXT(
+        Main, FFmpegNotExists,
+        "Could not find FFmpeg encoder!\\n\\nRemember to extract ALL files from the original ZIP "
+        "archive (%s). Especially tools directory and all EXE and DLL files.\\n\\nYou can "
+        "download the latest version of %s from https://velmora.app."),
+    LANG_TEXT(Main, gbAudioTrackNo, "Audio track to convert"),
+    LANG_TEXT(Main, FirstAudioTrack, "(first audio track)"),
+    LANG_TEXT(Main, AudioLanguageUndefined, "(undefined)"),
+    LANG_TEXT(Main, AudioLanguage, "Language:"),
+    LANG_TEXT(Main, AudioChannels, "Channels:"),
+    LANG_TEXT(Main, Play, "Play"),
+    LANG_TEXT(Main, StartFrom_Percent, "Start from %s"),
+    LANG_TEXT(Main, gbTimeRange, "Range"),
+    LANG_TEXT(Main, chTimeStart, "Start time offset:"),
+    LANG_TEXT(Main, chTimeEnd, "End time offset:"),
+    LANG_TEXT(Main, lblTimeH, "Hours:"),
+    LANG_TEXT(Main, lblTimeM, "Min.:"),
+    LANG_TEXT(Main, lblTimeS, "Sec.:"),
+    LANG_TEXT(Main, lblTimeMs, "Millisec.:"),
+    LANG_TEXT(Main, tsFiles, "Files"),
+    LANG_TEXT(Main, tsCue, "CUE Sheet"),
+    LANG_TEXT(Main, actOpenCue, "Open CUE sheet..."),
+    LANG_TEXT(Main, lblBitrateMode, "Bitrate mode:"),
+    LANG_TEXT(Main, lblLamePreset, "LAME preset:"),
+    LANG_TEXT(Main, actConvertCue, "Convert selected tracks..."),
+    LANG_TEXT(Main, actEditCueTrack, "Edit selected CUE sheet track..."),
+    LANG_TEXT(Main, lblCueFile, "CUE file:"),
+    LANG_TEXT(Main, edCueDiscInfo_AudioFile, "Audio file:"),
+    LANG_TEXT(Main, edCueDiscInfo_Performer, "Performer:"),
+    LANG_TEXT(Main, edCueDiscInfo_Title, "Title"),
+    LANG_TEXT(Main, edCueDiscInfo_Songwriter, "Songwriter:"),
+    LANG_TEXT(Main, edCueDiscInfo_Genre, "Genre:"),
+    LANG_TEXT(Main, edCueDiscInfo_Date, "Date:"),
+    LANG_TEXT(Main, edCueDiscInfo_DiscID, "Disc ID:"),
+    LANG_TEXT(Main, edCueDiscInfo_Comment, "Comment:"),
+    LANG_TEXT(Main, lblCueDiscInfo_Tracks, "Tracks:"),
+    LANG_TEXT(Main, lblCueDiscInfo_Duration, "Duration:"),
+    LANG_TEXT(Main, lvCueColumn_No, "No"),
+    LANG_TEXT(Main, lvCueColumn_Title, "Title"),
+    LANG_TEXT(Main, lvCueColumn_Performer, "Performer"),
+    LANG_TEXT(Main, lvCueColumn_Start, "Start"),
+    LANG_TEXT(Main, lvCueColumn_End, "End"),
+    LANG_TEXT(Main, lvCueColumn_Duration, "Duration"),
+    LANG_TEXT(Main, lvCueColumn_AudioFile, "Audio file"),
+    LANG_TEXT(Main, chCueSaveM3u, "Save M3U list"),
+    LANG_TEXT(Main, lblCueFileMask, "File mask:"),
+    LANG_TEXT(Main, btnCueFileNamesPreview, "Preview..."),
+    LANG_TEXT(Main, winFileNames, "File names"),
+    LANG_TEXT(Main, gbCueDiscInfo, "Disc info"),
+    LANG_TEXT(Main, dlgOpenCue_Filter, "CUE sheets"),
+    LANG_TEXT_NOT_READ(Main, ExtractAudioStream, nullptr),  // no English text either
+    LANG_TEXT(Main, actLoadSelectedProfile, "<-- Load"),
+    LANG_TEXT(Main, popTi_ShowHideMainWindow, "Show/hide main window"),
+    LANG_TEXT(Main, lblAudioKbps, "kbit/s"),
+    LANG_TEXT(Main, lblAudioHz, "Hz"),
+    LANG_TEXT(Main, btnInfoAudioBitrates, "Info"),
+    LANG_TEXT(Main, ProfileNotFound, "Encoder profile \"%s\" not found."),
+    LANG_TEXT(Main, CannotWriteFile, "Cannot write file \"%s\"."),
+    // Errors
+    LANG_TEXT(Errors, Caption, "Errors"),
+    LANG_TEXT(Errors, actClose, "Close"),
+    LANG_TEXT(Errors, actSaveLog, "Save log..."),
+    LANG_TEXT(Errors, actClearLog, "Clear log"),
+    LANG_TEXT(Errors, dlgSaveLogFilter, "Log file"),
+    // FileInfo
+    LANG_TEXT(FileInfo, Caption, "Video file properties"),
+    LANG_TEXT(FileInfo, lblDataStreams, "Data streams:"),
+    LANG_TEXT(FileInfo, ColumnTitle_Stream, "Stream"),
+    LANG_TEXT(FileInfo, ColumnTitle_Details, "Details"),
+    LANG_TEXT(FileInfo, gbGeneralInfo, "General info"),
+    LANG_TEXT(FileInfo, lblFileSize, "File size:"),
+    LANG_TEXT(FileInfo, lblDuration, "Duration:"),
+    LANG_TEXT(FileInfo, lblFileName, "File name:"),
+    LANG_TEXT(FileInfo, lblDirectory, "Directory:"),
+    LANG_TEXT(FileInfo, lblOverallBitrate, "Overall bitrate:"),
+    LANG_TEXT(FileInfo, lblFormat, "Format:"),
+    LANG_TEXT(FileInfo, lblNumberOfDataStreams, "Number of all data streams:"),
+    LANG_TEXT(FileInfo, lblNumberOfAudioStreams, "Number of audio streams:"),
+    LANG_TEXT(FileInfo, lblEncodedApplication, "Encoded application:"),
+    LANG_TEXT(FileInfo, gbAudioStream, "Audio stream"),
+    LANG_TEXT(FileInfo, lblAudioCodec, "Audio codec:"),
+    LANG_TEXT(FileInfo, lblAudioProfile, "Profile:"),
+    LANG_TEXT(FileInfo, lblAudioBitrate, "Bitrate:"),
+    LANG_TEXT(FileInfo, lblChannels, "Channels:"),
+    LANG_TEXT(FileInfo, lblSamplingRate, "Sampling rate:"),
+    LANG_TEXT(FileInfo, lblBitsPerSample, "Bits per sample:"),
+    LANG_TEXT(FileInfo, lblAudioFrames, "Samples:"),
+    LANG_TEXT(FileInfo, lblAudioLanguage, "Language:"),
+    LANG_TEXT(FileInfo, lblAudioStreamSize, "Stream size:"),
+    LANG_TEXT(FileInfo, lblAudioEncodedLibrary, "Encoded library:"),
+    LANG_TEXT(FileInfo, lblAudioStreamIndex, "Stream index:"),
+    LANG_TEXT(FileInfo, actClose, "Close"),
+    LANG_TEXT(FileInfo, actSave, "Save..."),
+    LANG_TEXT(FileInfo, dlgSaveFilter, "Text files (*.TXT)"),
+    LANG_TEXT(FileInfo, Report_Info, "%s - Video file information report"),
+    LANG_TEXT(FileInfo, Report_File, "File:"),
+    LANG_TEXT(FileInfo, Report_GeneralInfo, "GENERAL INFO"),
+    LANG_TEXT(FileInfo, Report_FirstAudioStream, "FIRST AUDIO STREAM"),
+    LANG_TEXT(FileInfo, Report_AudioStream, "AUDIO STREAM"),
+    LANG_TEXT(FileInfo, Report_DataStreams, "DATA STREAMS:"),
+    LANG_TEXT(FileInfo, Report_DataStream, "DATA STREAM"),
+    // Options
+    LANG_TEXT(Options, Caption, "Options"),
+    LANG_TEXT(Options, gbShortcuts, "Shortcuts"),
+    LANG_TEXT(Options, chShortcutDesktop, "On the Desktop"),
+    LANG_TEXT(Options, chShortcutStartMenu, "In the Start Menu"),
+    LANG_TEXT(Options, gbLanguage, "Language"),
+    LANG_TEXT(Options, lblVisualStyle, "Visual style:"),
+    LANG_TEXT(Options, chGridLines, "Grid lines"),
+    // About
+    LANG_TEXT(About, Caption, "About"),
+    LANG_TEXT(About, Donation, "DONATION"),
+    LANG_TEXT(About, Description, "APE / CUE to MP3 and WAV converter"),
+    LANG_TEXT(About, EncodingBy, "Encoding by FFmpeg and LAME"),
+    // Progress
+    LANG_TEXT(Progress, Caption, "Conversion"),
+    LANG_TEXT(Progress, lblEncoderOutput, "Encoder output:"),
+    LANG_TEXT(Progress, lblStatus, "Status:"),
+    LANG_TEXT(Progress, lblInputFile, "Input file:"),
+    LANG_TEXT(Progress, lblOutputFile, "Output file:"),
+    LANG_TEXT(Progress, lblProgress, "Progress:"),
+    LANG_TEXT(Progress, btnAbort, "Abort"),
+    LANG_TEXT(Progress, chHideEncoderOutput, "Don't show encoder output"),
+    LANG_TEXT(Progress, ConvertingFile, "Converting file:"),
+    LANG_TEXT(Progress, Conversion_Pass, "pass"),
+    LANG_TEXT(Progress, Conversion_Speed, "Speed:"),
+    LANG_TEXT(Progress, Conversion_FramesPerSecond, "frames/sec"),
+    LANG_TEXT(Progress, Conversion_Frame, "Frame:"),
+    LANG_TEXT(Progress, Conversion_Complete, "Complete:"),
+    LANG_TEXT(Progress, chCloseAfterConversion, "Close after conversion"),
+    LANG_TEXT(Progress, lblTime, "Time:"),
+    LANG_TEXT(Progress, lblSize, "Size:"),
+    LANG_TEXT(Progress, lblBitrate, "Bitrate:"),
+    // CueTracks
+    LANG_TEXT(CueTracks, Caption, "Edit CUE track"),
+    LANG_TEXT(CueTracks, edTrackNo, "Track No:"),
+    LANG_TEXT(CueTracks, edTitle, "Title:"),
+    LANG_TEXT(CueTracks, edPerformer, "Performer:"),
+    LANG_TEXT(CueTracks, edAudioFile, "Audio file:"),
+    LANG_TEXT(CueTracks, edStartPos, "Start pos.:"),
+    LANG_TEXT(CueTracks, edDuration, "Duration:"),
+    LANG_TEXT(CueTracks, btnSave, "Save"),
+    LANG_TEXT(CueTracks, btnPrev_Hint, "Previous track"),
+    LANG_TEXT(CueTracks, btnSave_Hint, "Save track info"),
+    LANG_TEXT(CueTracks, btnNext_Hint, "Next track"),
+};
+
+#undef LANG_TEXT
+#undef LANG_TEXT_NOT_READ
+
+}  // namespace
+
+std::span<const TAppStringKey> AppStringKeys() { return kKeys; }
+
 void TAppStrings::SetEN() {
-  Main.Auto = QStringLiteral("Auto");
-  Main.UAuto = QStringLiteral("AUTO");
-  Main.actShowCmdLine = QStringLiteral("Show / hide FFmpeg command-line parameters...");
-  Main.cbProfile_TheLastSessionSettings = QStringLiteral("The last session settings");
-  Main.cbProfile_DefaultSettings = QStringLiteral("Encoder default settings");
-  Main.cpProfile = QStringLiteral("Profile");
-  Main.mnuView = QStringLiteral("View");
-  Main.dlgSaveProfile_Filter = QStringLiteral("Ini files (*.INI)");
-  Main.dlgOpenProfile_Filter = QStringLiteral("Ini files (*.INI)");
-  Main.dlgSaveFileList_Filter = QStringLiteral("File list (*.LST)");
-  Main.dlgOpenFileList_Filter = QStringLiteral("File list (*.LST)");
-  Main.dlgSaveBAT_Filter = QStringLiteral("Batch files (*.BAT)");
-  Main.dlgOpen_Filter1 = QStringLiteral("APE audio files");
-  Main.Custom = QStringLiteral("Custom");
-  Main.mnuFile = QStringLiteral("File");
-  Main.mnuFileList = QStringLiteral("File list");
-  Main.mnuEncoder = QStringLiteral("Encoder");
-  Main.mnuHelp = QStringLiteral("Help");
-  Main.mnuLinks = QStringLiteral("Links");
-  Main.lvColumn_No = QStringLiteral("No");
-  Main.lvColumn_File = QStringLiteral("Video file");
-  Main.lvColumn_Directory = QStringLiteral("Directory");
-  Main.lvColumn_Size = QStringLiteral("Size");
-  Main.lvColumn_Status = QStringLiteral("Status");
-  Main.actConvert = QStringLiteral("Convert checked files...");
-  Main.actExit = QStringLiteral("Exit");
-  Main.actLoadProfile = QStringLiteral("Load encoder settings...");
-  Main.actSaveProfile = QStringLiteral("Save encoder settings...");
-  Main.actAddFiles = QStringLiteral("Add files to list...");
-  Main.actAddFolder = QStringLiteral("Add folder...");
-  Main.actRemoveChecked = QStringLiteral("Remove checked files from list");
-  Main.actMinimizeToTray = QStringLiteral("Minimize to system tray");
-  Main.actShowMainWindow = QStringLiteral("Show main window");
-  Main.actLoadFileList = QStringLiteral("Load file list...");
-  Main.actSaveFileList = QStringLiteral("Save file list...");
-  Main.actCheckAll = QStringLiteral("Check all");
-  Main.actInvertSelection = QStringLiteral("Invert selection");
-  Main.actGoToHomePage = QStringLiteral("Home page");
-  Main.actAbout = QStringLiteral("About...");
-  Main.actShowOptions = QStringLiteral("Options...");
-  Main.actBrowseOutDir = QStringLiteral("Browse...");
-  Main.actExploreOutDir = QStringLiteral("Explore...");
-  Main.actSaveBAT = QStringLiteral("Save BAT file...");
-  Main.actSetDefaultEncoderSettings = QStringLiteral("Default encoder settings");
-  Main.actShowHideFormErrors = QStringLiteral("Show / hide error log");
-  Main.actShowHideFileInfo = QStringLiteral("Show / hide video file properties");
-  Main.actShowProgressWindow = QStringLiteral("Show progress window");
-  Main.lblIfOutputExists = QStringLiteral("If output file exists:");
-  Main.lblAfterConversion = QStringLiteral("After conversion:");
-  Main.gbOutputDir = QStringLiteral("Output directory");
-  Main.rbOutDirIsInDir = QStringLiteral("Output directory = Input directory");
-  Main.cbAfterConversion_DoNothing = QStringLiteral("Do nothing");
-  Main.cbAfterConversion_CloseApplication = QStringLiteral("Close application");
-  Main.cbAfterConversion_CloseWindows = QStringLiteral("Close Windows");
-  Main.cbOutputExists_Rename = QStringLiteral("Rename file");
-  Main.cbOutputExists_Overwrite = QStringLiteral("Overwrite it");
-  Main.cbOutputExists_Skip = QStringLiteral("Skip file");
-  Main.cpOutput = QStringLiteral("Output");
-  Main.cpVideo = QStringLiteral("Video settings");
-  Main.cpAudio = QStringLiteral("Audio settings");
-  Main.cpAdditional = QStringLiteral("Additional settings");
-  Main.lblOutputFormat = QStringLiteral("Output format:");
-  Main.lblAudioSampling = QStringLiteral("Sampling freq.:");
-  Main.lblAudioChannels = QStringLiteral("Channels:");
-  Main.lblAudioBitrate = QStringLiteral("Bitrate:");
-  Main.btnAdd = QStringLiteral("Add files");
-  Main.btnAddFolder = QStringLiteral("Add folder");
-  Main.btnOpenCue = QStringLiteral("CUE Sheet");
-  Main.btnRemove = QStringLiteral("Remove");
-  Main.btnConvert = QStringLiteral("CONVERT");
-  Main.btnOptions = QStringLiteral("Options");
-  Main.btnHomePage = QStringLiteral("Home page");
-  Main.btnAbout = QStringLiteral("About");
-  Main.btnFileInfo = QStringLiteral("File info");
-  Main.lblAudioVolume = QStringLiteral("Volume:");
-  Main.gbFFmpegParams = QStringLiteral("Additional FFmpeg command-line parameters:");
-  Main.actExploreDirectory = QStringLiteral("Open directory \"%s\"");
-  Main.Error = QStringLiteral("Error");
-  Main.Errors = QStringLiteral("Errors");
-  Main.Abort = QStringLiteral("Abort");
-  Main.Aborted = QStringLiteral("Aborted");
-  Main.Close = QStringLiteral("Close");
-  Main.CantCreateDirectory = QStringLiteral("Couldn't create directory \"%s\" !");
-  Main.Converting = QStringLiteral("Converting");
-  Main.Done = QStringLiteral("Done");
-  Main.OK_Renamed = QStringLiteral("OK - Renamed");
-  Main.Skipped = QStringLiteral("Skipped");
-  Main.OK_Overwritten = QStringLiteral("OK - Overwritten");
-  Main.PleaseWait = QStringLiteral("Please wait...");
-  Main.Ready = QStringLiteral("Ready");
-  Main.AudioBitrateMustBeInteger =
-      QStringLiteral("Audio bitrate: %s\\nBitrate must be an integer value!");
-  Main.AudioSamplingMustBeInteger =
-      QStringLiteral("Audio sampling frequency: %s\\nFrequency must be an integer value!");
-  Main.CommandLineInfo = QStringLiteral("FFmpeg command-line parameters");
-  Main.FFmpegNotExists = QStringLiteral(
-      "Could not find FFmpeg encoder!\\n\\nRemember to extract ALL files from the original ZIP "
-      "archive (%s). Especially tools directory and all EXE and DLL files.\\n\\nYou can download "
-      "the latest version of %s from https://velmora.app.");
-  Main.gbAudioTrackNo = QStringLiteral("Audio track to convert");
-  Main.FirstAudioTrack = QStringLiteral("(first audio track)");
-  Main.AudioLanguageUndefined = QStringLiteral("(undefined)");
-  Main.AudioLanguage = QStringLiteral("Language:");
-  Main.AudioChannels = QStringLiteral("Channels:");
-  Main.Play = QStringLiteral("Play");
-  Main.StartFrom_Percent = QStringLiteral("Start from %s");
-  Main.gbTimeRange = QStringLiteral("Range");
-  Main.chTimeStart = QStringLiteral("Start time offset:");
-  Main.chTimeEnd = QStringLiteral("End time offset:");
-  Main.lblTimeH = QStringLiteral("Hours:");
-  Main.lblTimeM = QStringLiteral("Min.:");
-  Main.lblTimeS = QStringLiteral("Sec.:");
-  Main.lblTimeMs = QStringLiteral("Millisec.:");
-  Main.tsFiles = QStringLiteral("Files");
-  Main.tsCue = QStringLiteral("CUE Sheet");
-  Main.actOpenCue = QStringLiteral("Open CUE sheet...");
-  Main.lblBitrateMode = QStringLiteral("Bitrate mode:");
-  Main.lblLamePreset = QStringLiteral("LAME preset:");
-  Main.actConvertCue = QStringLiteral("Convert selected tracks...");
-  Main.actEditCueTrack = QStringLiteral("Edit selected CUE sheet track...");
-  Main.lblCueFile = QStringLiteral("CUE file:");
-  Main.edCueDiscInfo_AudioFile = QStringLiteral("Audio file:");
-  Main.edCueDiscInfo_Performer = QStringLiteral("Performer:");
-  Main.edCueDiscInfo_Title = QStringLiteral("Title");
-  Main.edCueDiscInfo_Songwriter = QStringLiteral("Songwriter:");
-  Main.edCueDiscInfo_Genre = QStringLiteral("Genre:");
-  Main.edCueDiscInfo_Date = QStringLiteral("Date:");
-  Main.edCueDiscInfo_DiscID = QStringLiteral("Disc ID:");
-  Main.edCueDiscInfo_Comment = QStringLiteral("Comment:");
-  Main.lblCueDiscInfo_Tracks = QStringLiteral("Tracks:");
-  Main.lblCueDiscInfo_Duration = QStringLiteral("Duration:");
-  Main.lvCueColumn_No = QStringLiteral("No");
-  Main.lvCueColumn_Title = QStringLiteral("Title");
-  Main.lvCueColumn_Performer = QStringLiteral("Performer");
-  Main.lvCueColumn_Start = QStringLiteral("Start");
-  Main.lvCueColumn_End = QStringLiteral("End");
-  Main.lvCueColumn_Duration = QStringLiteral("Duration");
-  Main.lvCueColumn_AudioFile = QStringLiteral("Audio file");
-  Main.chCueSaveM3u = QStringLiteral("Save M3U list");
-  Main.lblCueFileMask = QStringLiteral("File mask:");
-  Main.btnCueFileNamesPreview = QStringLiteral("Preview...");
-  Main.winFileNames = QStringLiteral("File names");
-  Main.gbCueDiscInfo = QStringLiteral("Disc info");
-  Main.dlgOpenCue_Filter = QStringLiteral("CUE sheets");
-  Errors.Caption = QStringLiteral("Errors");
-  Errors.actClose = QStringLiteral("Close");
-  Errors.actSaveLog = QStringLiteral("Save log...");
-  Errors.actClearLog = QStringLiteral("Clear log");
-  Errors.dlgSaveLogFilter = QStringLiteral("Log file");
-  FileInfo.Caption = QStringLiteral("Video file properties");
-  FileInfo.lblDataStreams = QStringLiteral("Data streams:");
-  FileInfo.ColumnTitle_Stream = QStringLiteral("Stream");
-  FileInfo.ColumnTitle_Details = QStringLiteral("Details");
-  FileInfo.gbGeneralInfo = QStringLiteral("General info");
-  FileInfo.lblFileSize = QStringLiteral("File size:");
-  FileInfo.lblDuration = QStringLiteral("Duration:");
-  FileInfo.lblFileName = QStringLiteral("File name:");
-  FileInfo.lblDirectory = QStringLiteral("Directory:");
-  FileInfo.lblOverallBitrate = QStringLiteral("Overall bitrate:");
-  FileInfo.lblFormat = QStringLiteral("Format:");
-  FileInfo.lblNumberOfDataStreams = QStringLiteral("Number of all data streams:");
-  FileInfo.lblNumberOfAudioStreams = QStringLiteral("Number of audio streams:");
-  FileInfo.lblEncodedApplication = QStringLiteral("Encoded application:");
-  FileInfo.gbAudioStream = QStringLiteral("Audio stream");
-  FileInfo.lblAudioCodec = QStringLiteral("Audio codec:");
-  FileInfo.lblAudioProfile = QStringLiteral("Profile:");
-  FileInfo.lblAudioBitrate = QStringLiteral("Bitrate:");
-  FileInfo.lblChannels = QStringLiteral("Channels:");
-  FileInfo.lblSamplingRate = QStringLiteral("Sampling rate:");
-  FileInfo.lblBitsPerSample = QStringLiteral("Bits per sample:");
-  FileInfo.lblAudioFrames = QStringLiteral("Samples:");
-  FileInfo.lblAudioLanguage = QStringLiteral("Language:");
-  FileInfo.lblAudioStreamSize = QStringLiteral("Stream size:");
-  FileInfo.lblAudioEncodedLibrary = QStringLiteral("Encoded library:");
-  FileInfo.lblAudioStreamIndex = QStringLiteral("Stream index:");
-  FileInfo.actClose = QStringLiteral("Close");
-  FileInfo.actSave = QStringLiteral("Save...");
-  FileInfo.dlgSaveFilter = QStringLiteral("Text files (*.TXT)");
-  FileInfo.Report_Info = QStringLiteral("%s - Video file information report");
-  FileInfo.Report_File = QStringLiteral("File:");
-  FileInfo.Report_GeneralInfo = QStringLiteral("GENERAL INFO");
-  FileInfo.Report_FirstAudioStream = QStringLiteral("FIRST AUDIO STREAM");
-  FileInfo.Report_AudioStream = QStringLiteral("AUDIO STREAM");
-  FileInfo.Report_DataStreams = QStringLiteral("DATA STREAMS:");
-  FileInfo.Report_DataStream = QStringLiteral("DATA STREAM");
-  Options.Caption = QStringLiteral("Options");
-  Options.gbShortcuts = QStringLiteral("Shortcuts");
-  Options.chShortcutDesktop = QStringLiteral("On the Desktop");
-  Options.chShortcutStartMenu = QStringLiteral("In the Start Menu");
-  Options.gbLanguage = QStringLiteral("Language");
-  Options.lblVisualStyle = QStringLiteral("Visual style:");
-  Options.chGridLines = QStringLiteral("Grid lines");
-  About.Caption = QStringLiteral("About");
-  About.Donation = QStringLiteral("DONATION");
-  Progress.Caption = QStringLiteral("Conversion");
-  Progress.lblEncoderOutput = QStringLiteral("Encoder output:");
-  Progress.lblStatus = QStringLiteral("Status:");
-  Progress.lblInputFile = QStringLiteral("Input file:");
-  Progress.lblOutputFile = QStringLiteral("Output file:");
-  Progress.lblProgress = QStringLiteral("Progress:");
-  Progress.btnAbort = QStringLiteral("Abort");
-  Progress.chHideEncoderOutput = QStringLiteral("Don't show encoder output");
-  Progress.ConvertingFile = QStringLiteral("Converting file:");
-  Progress.Conversion_Pass = QStringLiteral("pass");
-  Progress.Conversion_Speed = QStringLiteral("Speed:");
-  Progress.Conversion_FramesPerSecond = QStringLiteral("frames/sec");
-  Progress.Conversion_Frame = QStringLiteral("Frame:");
-  Progress.Conversion_Complete = QStringLiteral("Complete:");
-  Progress.chCloseAfterConversion = QStringLiteral("Close after conversion");
-  Progress.lblTime = QStringLiteral("Time:");
-  Progress.lblSize = QStringLiteral("Size:");
-  Progress.lblBitrate = QStringLiteral("Bitrate:");
-  CueTracks.Caption = QStringLiteral("Edit CUE track");
-  CueTracks.edTrackNo = QStringLiteral("Track No:");
-  CueTracks.edTitle = QStringLiteral("Title:");
-  CueTracks.edPerformer = QStringLiteral("Performer:");
-  CueTracks.edAudioFile = QStringLiteral("Audio file:");
-  CueTracks.edStartPos = QStringLiteral("Start pos.:");
-  CueTracks.edDuration = QStringLiteral("Duration:");
-  CueTracks.btnSave = QStringLiteral("Save");
+  for (const TAppStringKey &k : kKeys)
+    if (k.English) k.Field(*this) = QString::fromUtf8(k.English);
   LanguageName = QStringLiteral("English");
+}
+
+TLangFileSections ParseLangFile(const QString &text) {
+  TLangFileSections sections;
+  QHash<QString, QString> *current = nullptr;
+  for (const QString &raw : SplitLines(text)) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+      current = &sections[line.mid(1, line.size() - 2).trimmed().toUpper()];
+      continue;
+    }
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (!current || eq < 0) continue;
+    const QString key = line.left(eq).trimmed().toUpper();
+    if (!current->contains(key)) current->insert(key, line.mid(eq + 1).trimmed());
+  }
+  return sections;
+}
+
+bool TAppStrings::LoadFromFile(const QString &fileName) {
+  if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return false;
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const TLangFileSections sections = ParseLangFile(DecodeText(f.readAll()));
+  auto value = [&](const char *section, const char *key, QString &out) {
+    const auto s = sections.constFind(QString::fromLatin1(section).toUpper());
+    if (s == sections.constEnd()) return false;
+    const auto v = s->constFind(QString::fromLatin1(key).toUpper());
+    if (v == s->constEnd()) return false;
+    out = *v;
+    return true;
+  };
+  QString name;
+  LanguageName = value("INFO", "LangName_InEnglish", name) ? name : QString();
+  for (const TAppStringKey &k : kKeys) {
+    QString text;
+    if (k.Read && value(k.Section, k.Key, text)) k.Field(*this) = text;
+  }
+  return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <span>
 
 // Every user-visible text, one record per window, with the built-in English texts.
 // A language file overlays them (LoadFromFile).
@@ -146,6 +148,13 @@ struct TMainModuleStrings {
   QString gbCueDiscInfo;
   QString dlgOpenCue_Filter;
   QString ExtractAudioStream;
+  QString actLoadSelectedProfile;
+  QString popTi_ShowHideMainWindow;
+  QString lblAudioKbps;
+  QString lblAudioHz;
+  QString btnInfoAudioBitrates;
+  QString ProfileNotFound;
+  QString CannotWriteFile;
 };
 
 struct TErrorsModuleStrings {
@@ -208,6 +217,8 @@ struct TOptionsModuleStrings {
 struct TAboutModuleStrings {
   QString Caption;
   QString Donation;
+  QString Description;
+  QString EncodingBy;
 };
 
 struct TProgressModuleStrings {
@@ -240,14 +251,21 @@ struct TCueTracksModuleStrings {
   QString edStartPos;
   QString edDuration;
   QString btnSave;
+  QString btnPrev_Hint;
+  QString btnSave_Hint;
+  QString btnNext_Hint;
 };
 
 class TAppStrings {
  public:
   TAppStrings() { SetEN(); }
 
-  // Assigns every field its English text.
+  // Assigns every field its English text (ExtractAudioStream stays as it is).
   void SetEN();
+  // Overlays the texts of a language file (see AppStringKeys); keys the file lacks keep
+  // their texts. LanguageName becomes [INFO] LangName_InEnglish (empty when missing).
+  // False, and nothing changed, when the file does not exist or cannot be read.
+  bool LoadFromFile(const QString &fileName);
 
   TMainModuleStrings Main;
   TErrorsModuleStrings Errors;
@@ -261,3 +279,23 @@ class TAppStrings {
 
 // The one instance, created at start-up and freed at exit.
 extern TAppStrings *AppStrings;
+
+// One text of the records: where a language file keeps it and its English default.
+struct TAppStringKey {
+  const char *Section;  // "MAIN", "Errors", "FileInfo", "Options", "Progress", "About", "CueTrack"
+  const char *Key;      // the field's name
+  QString &(*Field)(TAppStrings &strings);
+  const char *English;  // UTF-8; null: SetEN leaves the field alone
+  bool Read;            // LoadFromFile reads it (UAuto and ExtractAudioStream are never read)
+};
+
+// Every field of every record, record by record in declaration order: the one table from
+// which SetEN, LoadFromFile and the shipped language files' check work.
+std::span<const TAppStringKey> AppStringKeys();
+
+// The sections of a language file: upper-cased section name -> upper-cased key -> value.
+// Lines are trimmed; empty lines and lines starting with ";" are skipped; "[name]" starts a
+// section; "key=value" splits at the first "="; lines before the first section are ignored;
+// the first of two equal keys wins.
+using TLangFileSections = QHash<QString, QHash<QString, QString>>;
+TLangFileSections ParseLangFile(const QString &text);

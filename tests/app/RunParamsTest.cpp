@@ -33,6 +33,7 @@ void MakeExecutable(const QString &path) {
 class RunParamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    QDir().mkpath(tmp.path() + QStringLiteral("/app"));  // a program folder exists
     InitAppParams(P, tmp.path() + QStringLiteral("/app"));
     QDir().mkpath(P.ProfilesDir);
   }

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -33,15 +34,11 @@ TFormAbout::TFormAbout(QWidget *parent)
   lblInfo = new QLabel(this);
   lblInfo->setTextFormat(Qt::RichText);
   lblInfo->setOpenExternalLinks(true);
-  lblInfo->setText(QStringLiteral("APE / CUE to MP3 and WAV converter<br>"
-                                  "Encoding by <b>FFmpeg</b> and LAME<br><br>"
-                                  "<a href=\"%1\">%1</a>")
-                       .arg(HomePageUrl()));
   texts->addWidget(lblInfo);
   texts->addStretch(1);
   top->addSpacing(12);
   top->addLayout(texts, 1);
-  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(18, 18, 18, 12);
@@ -52,12 +49,24 @@ TFormAbout::TFormAbout(QWidget *parent)
     auto *sc = new QShortcut(FormMain->actAbout->shortcut(), this);
     connect(sc, &QShortcut::activated, this, &QDialog::close);
   }
-  setFixedSize(sizeHint().expandedTo(QSize(380, 170)));
   SetLang();
 }
 
 void TFormAbout::SetLang() {
-  setWindowTitle(AppStrings ? AppStrings->About.Caption : QStringLiteral("About"));
+  if (!AppStrings) return;
+  const TAboutModuleStrings &A = AppStrings->About;
+  setWindowTitle(A.Caption);
+  lblInfo->setText(A.Description.toHtmlEscaped() + QStringLiteral("<br>") +
+                   A.EncodingBy.toHtmlEscaped() + QStringLiteral("<br><br><a href=\"") +
+                   HomePageUrl() + QStringLiteral("\">") + HomePageUrl() + QStringLiteral("</a>"));
+  if (QPushButton *close = buttons->button(QDialogButtonBox::Close))
+    close->setText(AppStrings->Main.Close);
+  // The window fits its texts in every language.
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  layout()->invalidate();
+  layout()->activate();
+  setFixedSize(sizeHint().expandedTo(QSize(380, 170)));
 }
 
 void TFormAbout::showEvent(QShowEvent *event) {

@@ -19,6 +19,7 @@ class TFormAbout : public QDialog {
  private:
   QLabel *lblTitle = nullptr;
   QLabel *lblInfo = nullptr;
+  class QDialogButtonBox *buttons = nullptr;
 };
 
 extern TFormAbout *FormAbout;

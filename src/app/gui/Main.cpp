@@ -33,20 +33,24 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "app/PROCS.h"
 #include "app/gui/About.h"
 #include "app/gui/Application.h"
 #include "app/gui/CategoryPanel.h"
-#include "ui/gui/Dialogs.h"
+#include "app/gui/ProfileBox.h"
 #include "conversion/RunState.h"
 #include "cue/CUEFiles.h"
 #include "process/ConRun.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
 #include "settings/FileList.h"
+#include "settings/ProgramFolders.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
+#include "ui/LangIniList.h"
+#include "ui/gui/Dialogs.h"
 #include "ui/gui/Options.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
@@ -117,6 +121,8 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
 TFormMain::~TFormMain() {
   delete Cue;
   Cue = nullptr;
+  delete LangIniList;
+  LangIniList = nullptr;
   if (FormMain == this) FormMain = nullptr;
 }
 
@@ -170,7 +176,7 @@ void TFormMain::FormCreate() {
   dlgFileListInitialDir = ExeDir();
   LastAddFolder = ExeDir();
 
-  if (!DirExists(AppParams.ProfilesDir)) QDir().mkpath(AppParams.ProfilesDir);
+  PrepareProfilesDir(AppParams.ProfilesDir, AppDir + QStringLiteral("/profiles"));
   if (QFileInfo::exists(AppParams.LastProfileFile)) LoadProfile(AppParams.LastProfileFile);
 
   LoadSettingsFromIni();
@@ -187,10 +193,9 @@ void TFormMain::CreateTray() {
   ti->setIcon(QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/icons/velmora.svg"))
                                                   : QApplication::windowIcon());
   popTi = new QMenu(this);
-  // The tray menu has fixed English texts.
-  popTiShowHide = popTi->addAction(QStringLiteral("Show/hide main window"));
+  popTiShowHide = popTi->addAction(QString());
   popTi->addSeparator();
-  popTiExit = popTi->addAction(QStringLiteral("Exit"));
+  popTiExit = popTi->addAction(QString());
   connect(popTiShowHide, &QAction::triggered, this, [this] { actShowHideMainWindowExecute(); });
   connect(popTiExit, &QAction::triggered, this, [this] { close(); });
   connect(popTi, &QMenu::aboutToShow, this, [this] { InitControls(); });
@@ -290,6 +295,10 @@ void TFormMain::CreateActions() {
   connect(actExploreOutDir, &QAction::triggered, this, [this] { actExploreOutDirExecute(); });
   connect(actShowHideMainWindow, &QAction::triggered, this,
           [this] { actShowHideMainWindowExecute(); });
+  connect(actLoadProfile, &QAction::triggered, this, [this] { actLoadProfileExecute(); });
+  connect(actSaveProfile, &QAction::triggered, this, [this] { actSaveProfileExecute(); });
+  connect(actLoadSelectedProfile, &QAction::triggered, this,
+          [this] { actLoadSelectedProfileExecute(); });
 }
 
 void TFormMain::CreateMenus() {
@@ -415,6 +424,14 @@ void TFormMain::CreateToolBar() {
   btnPlay = new QToolButton(tbMain);
   btnPlay->setObjectName(QStringLiteral("btnPlay"));
   BindButton(btnPlay, actPlay);
+  popPreview_Filters = new QMenu(btnPlay);
+  popPreview_Filters->setObjectName(QStringLiteral("popPreview_Filters"));
+  for (int percent = 0; percent <= 90; percent += 10) {
+    QAction *mi = popPreview_Filters->addAction(QString());
+    mi->setObjectName(QStringLiteral("miStartF") + QString::number(percent));
+    mi->setData(percent);
+  }
+  btnPlay->setMenu(popPreview_Filters);
   btnPlay->setVisible(false);
   btnAbout = new QToolButton(tbMain);
   btnAbout->setObjectName(QStringLiteral("btnAbout"));
@@ -531,8 +548,14 @@ void TFormMain::CreateSettingsPanels() {
   {
     auto *l = new QHBoxLayout(cpProfile->content());
     l->setContentsMargins(10, 8, 10, 10);
-    cbProfile = new QComboBox(cpProfile->content());
+    cbProfile = new TProfileComboBox(cpProfile->content());
     cbProfile->setObjectName(QStringLiteral("cbProfile"));
+    cbProfile->OnMeasureItem = [this](int index) { return cbProfileMeasureItem(index); };
+    cbProfile->OnDrawItem = [this](QPainter *p, int index, const QRect &r, bool focused) {
+      cbProfileDrawItem(p, index, r, focused);
+    };
+    // Only a choice of the user loads a profile, not a selection made by code.
+    connect(cbProfile, &QComboBox::activated, this, [this] { cbProfileChange(); });
     btnLoadSelectedProfile = new QToolButton(cpProfile->content());
     btnLoadSelectedProfile->setObjectName(QStringLiteral("btnLoadSelectedProfile"));
     BindButton(btnLoadSelectedProfile, actLoadSelectedProfile);
@@ -571,11 +594,10 @@ void TFormMain::CreateSettingsPanels() {
     label(lblAudioSampling, cbAudioSampling);
     label(lblAudioChannels, cbAudioChannels);
     label(lblAudioVolumeInfo, nullptr);
-    lblAudioKbps = new QLabel(QStringLiteral("kbit/s"), cpAudio->content());
-    lblAudioHz = new QLabel(QStringLiteral("Hz"), cpAudio->content());
+    lblAudioKbps = new QLabel(cpAudio->content());
+    lblAudioHz = new QLabel(cpAudio->content());
     btnInfoAudioBitrates = new QToolButton(cpAudio->content());
     btnInfoAudioBitrates->setObjectName(QStringLiteral("btnInfoAudioBitrates"));
-    btnInfoAudioBitrates->setText(QStringLiteral("Info"));
     btnInfoAudioBitrates->setAutoRaise(true);
     connect(btnInfoAudioBitrates, &QToolButton::clicked, this, [] {
       if (QFileInfo::exists(AppParams.AudioBitratesFile))
@@ -678,6 +700,10 @@ void TFormMain::ParseRunParams() {
   TRunParamsActions actions;
   actions.SetDefaultEncoderSettings = [this] { actSetDefaultEncoderSettingsExecute(); };
   actions.LoadProfile = [this](const QString &f) { LoadProfile(f); };
+  actions.ProfileNotFound = [](const QString &name) {
+    const QString text = FormatLangStr(AppStrings->Main.ProfileNotFound, name);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  };
   actions.LoadFileList = [this](const QString &f) {
     // An unreadable list must not stop the start-up: the error is shown and the run goes on.
     try {
@@ -848,12 +874,15 @@ void TFormMain::SetLang() {
   setAct(actExploreOutDir, M.actExploreOutDir);
   setAct(actShowHideMainWindow,
          isHidden() || isMinimized() ? M.actShowMainWindow : M.actMinimizeToTray);
-  setAct(actLoadSelectedProfile, QStringLiteral("<-- Load"));
+  setAct(actLoadSelectedProfile, M.actLoadSelectedProfile);
+  popTiShowHide->setText(M.popTi_ShowHideMainWindow);
+  popTiExit->setText(M.actExit);
 
-  mnuFile->setTitle(M.mnuFile);
-  mnuFileList->setTitle(M.mnuFileList);
-  mnuEncoder->setTitle(M.mnuEncoder);
-  mnuHelp->setTitle(M.mnuHelp);
+  // The menu bar's top-level captions by position. (The View and Links menus of the
+  // original layout are left out, so their texts have no menu.)
+  const QString menuTitles[] = {M.mnuFile, M.mnuFileList, M.mnuEncoder, M.mnuHelp};
+  const QList<QAction *> menus = menuBar()->actions();
+  for (int i = 0; i < menus.size() && i < 4; ++i) menus.at(i)->setText(menuTitles[i]);
 
   auto setBtn = [](QToolButton *b, const QString &caption, const QString &hint) {
     b->setText(caption);
@@ -869,7 +898,15 @@ void TFormMain::SetLang() {
   setBtn(btnPlay, M.Play, M.Play);
   setBtn(btnAbout, M.btnAbout, M.actAbout);
   setBtn(btnBrowseOutDir, M.actBrowseOutDir, M.actBrowseOutDir);
-  setBtn(btnLoadSelectedProfile, QStringLiteral("<-- Load"), QStringLiteral("<-- Load"));
+  setBtn(btnLoadSelectedProfile, M.actLoadSelectedProfile, M.actLoadSelectedProfile);
+  const QList<QAction *> startFrom = popPreview_Filters->actions();
+  for (QAction *mi : startFrom)
+    mi->setText(
+        FormatLangStr(M.StartFrom_Percent, QString::number(mi->data().toInt()) + QLatin1Char('%')));
+  lblAudioKbps->setText(M.lblAudioKbps);
+  lblAudioHz->setText(M.lblAudioHz);
+  btnInfoAudioBitrates->setText(M.btnInfoAudioBitrates);
+  btnInfoAudioBitrates->setToolTip(M.btnInfoAudioBitrates);
   setBtn(btnCueFileNamesPreview, M.btnCueFileNamesPreview, M.btnCueFileNamesPreview);
 
   pcMain->setTabText(pcMain->indexOf(tsFiles), M.tsFiles);
@@ -896,6 +933,7 @@ void TFormMain::SetLang() {
   lblCueDiscInfo_DurationDesc->setText(M.lblCueDiscInfo_Duration);
   chCueSaveM3u->setText(M.chCueSaveM3u);
   lblCueFileMask->setText(M.lblCueFileMask);
+  btnCueFileNamesPreview->setText(M.btnCueFileNamesPreview);
 
   cpOutput->setCaption(M.cpOutput);
   cpProfile->setCaption(M.cpProfile);
@@ -937,6 +975,21 @@ void TFormMain::SetLang() {
   for (QComboBox *cb : {cbAudioBitrate, cbAudioSampling})
     if (!IsInt(cb->currentText().trimmed())) cb->setCurrentIndex(0);
 
+  // Entries 0 and 1 of the profile box; the selection stays (entry 0 when there was none).
+  if (cbProfile->count() > 1) {
+    const int selected = std::max(0, cbProfile->currentIndex());
+    cbProfile->setItemText(0, M.cbProfile_TheLastSessionSettings);
+    cbProfile->setItemText(1, M.cbProfile_DefaultSettings);
+    cbProfile->setCurrentIndex(selected);
+  }
+
+  // Dialog filters: the text, "|", the mask.
+  dlgOpenProfileFilter = M.dlgOpenProfile_Filter + QStringLiteral("|*.ini");
+  dlgSaveProfileFilter = M.dlgSaveProfile_Filter + QStringLiteral("|*.ini");
+  dlgOpenFileListFilter = M.dlgOpenFileList_Filter + QStringLiteral("|*.lst");
+  dlgSaveFileListFilter = M.dlgSaveFileList_Filter + QStringLiteral("|*.lst");
+  dlgSaveBATFilter = M.dlgSaveBAT_Filter + QStringLiteral("|*.sh");
+  dlgOpenCueFilter = M.dlgOpenCue_Filter + QStringLiteral("|*.cue");
   dlgOpenFilter = OpenDialogFilter(M.dlgOpen_Filter1, AppParams.AcceptAllMediaFiles);
   RepaintCpg();
 }
@@ -1131,13 +1184,6 @@ void TFormMain::actShowHideMainWindowExecute() {
 // ---------------------------------------------------------------------------------------
 // Operations of other parts of the program; their places in the start-up and shut-down
 // order are fixed here.
-void TFormMain::CheckIniFile() {}
-void TFormMain::InitLang() {}
-void TFormMain::LoadProfile(const QString &) {}
-void TFormMain::SaveProfile(const QString &) {}
-void TFormMain::LoadSettingsFromIni() {}
-void TFormMain::SaveSettingsToIni() {}
-void TFormMain::GetProfiles() {}
 void TFormMain::ClosePreview() {}
 
 QString HomePageUrl() { return QStringLiteral("https://velmora.app"); }

@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include "conversion/EncodingParams.h"
+#include "settings/MainSettings.h"
+#include "settings/Profiles.h"
 
 class QAction;
 class QCheckBox;
@@ -25,6 +27,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TCategoryPanel;
 class TCategoryPanelGroup;
+class TProfileComboBox;
+class QPainter;
 class TCUE;
 
 // Columns of the file list `lv`.
@@ -45,18 +49,47 @@ class TFormMain : public QMainWindow {
   // Returns false when the window must stay open (a batch runs or a preview is stopping).
   bool FormClose();
 
-  // Settings, profiles, language and controls; each is filled by the subsystem that owns it.
+  // Settings file (MainSettings.cpp).
   void CheckIniFile();
-  void InitLang();
-  void PrepareControls();
-  void SetDefaultParams();
-  void LoadProfile(const QString &fileName);
-  void SaveProfile(const QString &fileName);
   void LoadSettingsFromIni();
   void SaveSettingsToIni();
+  // The main window's state as the settings file keeps it, and back.
+  TMainSettings GetMainSettings() const;
+  // Shows or hides the grid lines of both lists.
+  void SetGridLines(bool on);
+  bool GridLines = false;
+
+  // Language (MainSettings.cpp).
+  void InitLang();
+  void PrepareLangIniList();
+  // The language chosen by its display name (the Options window's language box): English
+  // texts, the file over them, and every existing window's texts at once. False when no
+  // language file has that name.
+  bool SetLanguageByDisplayName(const QString &displayName);
+  // Copies the language texts into every window that exists.
+  void SetLangAllWindows();
+
+  // Encoder profiles (MainSettings.cpp).
+  void LoadProfile(const QString &fileName);
+  void SaveProfile(const QString &fileName);
+  void GetProfiles();
+  void AP_AddProfile(const QString &fileName);
+  void cbProfileChange();
+  int cbProfileMeasureItem(int index) const;
+  void cbProfileDrawItem(QPainter *painter, int index, const QRect &rect, bool focused);
+  void actLoadProfileExecute();
+  void actSaveProfileExecute();
+  void actLoadSelectedProfileExecute();
+  // The encoder controls as a profile holds them, and back.
+  TEncoderProfile GetEncoderProfile() const;
+  void ApplyEncoderProfile(const TEncoderProfile &p);
+  TProfileBoxes GetProfileBoxes() const;
+  QList<TProfileInfo> ProfileList;
+
+  void PrepareControls();
+  void SetDefaultParams();
   void SetLang();
   void InitControls();
-  void GetProfiles();
   void ClosePreview();
   void actSetDefaultEncoderSettingsExecute();
 
@@ -204,6 +237,8 @@ class TFormMain : public QMainWindow {
   QToolButton *btnHomePage = nullptr;
   QToolButton *btnPlay = nullptr;
   QToolButton *btnAbout = nullptr;
+  // The Play button's menu: start the preview at 0 %, 10 % ... 90 % (item data = percent).
+  QMenu *popPreview_Filters = nullptr;
 
   // Pages.
   QSplitter *splMain = nullptr;
@@ -258,7 +293,7 @@ class TFormMain : public QMainWindow {
   QToolButton *btnBrowseOutDir = nullptr;
   QLabel *lblIfOutputExists = nullptr;
   QComboBox *cbOutputExists = nullptr;
-  QComboBox *cbProfile = nullptr;
+  TProfileComboBox *cbProfile = nullptr;
   QToolButton *btnLoadSelectedProfile = nullptr;
   QLabel *lblOutputFormat = nullptr;
   QComboBox *cbOutputFormat = nullptr;
@@ -294,9 +329,15 @@ class TFormMain : public QMainWindow {
   QLabel *lblAfterConversion = nullptr;
   QComboBox *cbAfterConversion = nullptr;
 
-  // Dialog state.
+  // Dialog state. The filters are "Caption|*.ext" texts built by SetLang.
   QString dlgOpenInitialDir;
   QString dlgOpenFilter;
+  QString dlgOpenProfileFilter;
+  QString dlgSaveProfileFilter;
+  QString dlgOpenFileListFilter;
+  QString dlgSaveFileListFilter;
+  QString dlgSaveBATFilter;
+  QString dlgOpenCueFilter;
   QString dlgSaveBATInitialDir;
   QString dlgFileListInitialDir;
   QString LastAddFolder;

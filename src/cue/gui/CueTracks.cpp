@@ -130,10 +130,9 @@ void TFormCueTracks::SetLang() {
   lblStartPos->setText(C.edStartPos);
   lblDuration->setText(C.edDuration);
   actSave->setText(C.btnSave);
-  // The buttons' hints have no language texts of their own.
-  actPrev->setToolTip(QStringLiteral("Previous track"));
-  actSave->setToolTip(QStringLiteral("Save track info"));
-  actNext->setToolTip(QStringLiteral("Next track"));
+  actPrev->setToolTip(C.btnPrev_Hint);
+  actSave->setToolTip(C.btnSave_Hint);
+  actNext->setToolTip(C.btnNext_Hint);
 }
 
 void TFormCueTracks::ClearTrackInfo() {

@@ -1,7 +1,11 @@
 #include "media/gui/FileInfo.h"
 
+#include "ui/AppStrings.h"
+
 TFormFileInfo *FormFileInfo = nullptr;
 
 TFormFileInfo::TFormFileInfo(QWidget *parent) : QDialog(parent) { SetLang(); }
 
-void TFormFileInfo::SetLang() {}
+void TFormFileInfo::SetLang() {
+  if (AppStrings) setWindowTitle(AppStrings->FileInfo.Caption);
+}
