@@ -147,6 +147,25 @@ void TAppStrings::SetEN() {
   Main.winFileNames = QStringLiteral("File names");
   Main.gbCueDiscInfo = QStringLiteral("Disc info");
   Main.dlgOpenCue_Filter = QStringLiteral("CUE sheets");
+  Main.lblCueEncoding = QStringLiteral("Text encoding:");
+  Main.CueEncoding_Auto = QStringLiteral("Automatic");
+  Main.CueAudioFileTaken = QStringLiteral("\"%s\" does not exist: \"%s\" is used in its place.");
+  Main.CueSheetEmbedded = QStringLiteral("The CUE sheet is the one stored in this audio file.");
+  Main.CueNoEmbeddedSheet = QStringLiteral("%s holds no CUE sheet.");
+  Main.dlgOpenCue_FilterImages = QStringLiteral("Audio files with a CUE sheet inside");
+  Main.CueTrackProblem = QStringLiteral("Track %s: %s");
+  Main.CueProblem_NoIndex =
+      QStringLiteral("it has no INDEX line, so it has no place in the audio file.");
+  Main.CueProblem_BadTime = QStringLiteral(
+      "\"INDEX %s\" is not a valid time (mm:ss:ff in whole numbers, seconds below 60, frames "
+      "below 75).");
+  Main.CueProblem_IndexOrder = QStringLiteral("\"INDEX %s\" lies before the INDEX line above it.");
+  Main.CueProblem_StartOrder = QStringLiteral(
+      "it starts at %s, before the track above it (%s): the times are out of order.");
+  Main.CueProblem_PastEnd =
+      QStringLiteral("it starts at %s, at or after the end of its audio file (%s).");
+  Main.CueProblem_Empty =
+      QStringLiteral("it starts at %s and the next track at %s: no audio is left for it.");
   Errors.Caption = QStringLiteral("Errors");
   Errors.actClose = QStringLiteral("Close");
   Errors.actSaveLog = QStringLiteral("Save log...");

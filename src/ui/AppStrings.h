@@ -146,6 +146,19 @@ struct TMainModuleStrings {
   QString gbCueDiscInfo;
   QString dlgOpenCue_Filter;
   QString ExtractAudioStream;
+  QString lblCueEncoding;
+  QString CueEncoding_Auto;
+  QString CueAudioFileTaken;
+  QString CueSheetEmbedded;
+  QString CueNoEmbeddedSheet;
+  QString dlgOpenCue_FilterImages;
+  QString CueTrackProblem;
+  QString CueProblem_NoIndex;
+  QString CueProblem_BadTime;
+  QString CueProblem_IndexOrder;
+  QString CueProblem_StartOrder;
+  QString CueProblem_PastEnd;
+  QString CueProblem_Empty;
 };
 
 struct TErrorsModuleStrings {

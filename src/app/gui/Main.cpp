@@ -896,6 +896,8 @@ void TFormMain::SetLang() {
   lblCueDiscInfo_DurationDesc->setText(M.lblCueDiscInfo_Duration);
   chCueSaveM3u->setText(M.chCueSaveM3u);
   lblCueFileMask->setText(M.lblCueFileMask);
+  lblCueEncoding->setText(M.lblCueEncoding);
+  cbCueEncoding->setItemText(0, M.CueEncoding_Auto);
 
   cpOutput->setCaption(M.cpOutput);
   cpProfile->setCaption(M.cpProfile);
@@ -1053,6 +1055,7 @@ void TFormMain::DisableAll() {
   // while a run goes on. The CUE page's own controls stay usable.
   pcMain->tabBar()->setEnabled(false);
   cpg->setEnabled(false);
+  cbCueEncoding->setEnabled(false);  // reading the sheet again would replace the rows
   for (QAction *a : Actions) a->setEnabled(false);
 }
 
@@ -1061,6 +1064,7 @@ void TFormMain::EnableAll() {
   lv->setEnabled(true);
   pcMain->tabBar()->setEnabled(true);
   cpg->setEnabled(true);
+  cbCueEncoding->setEnabled(true);
   for (QAction *a : Actions) a->setEnabled(true);
   InitControls();
 }
