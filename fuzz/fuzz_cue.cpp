@@ -1,5 +1,7 @@
 // libFuzzer target for the CUE sheet parser: the sheet's bytes go through decoding,
-// parsing, the track times, the text report and the output names of every track.
+// parsing, the track times, the text report and the output names of every track. The same
+// bytes are also read as a FLAC stream that may carry a sheet in its comments.
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
@@ -8,10 +10,18 @@
 
 #include "cue/CUEFiles.h"
 #include "cue/CuePage.h"
+#include "cue/EmbeddedCue.h"
 #include "util/KW_FileSystem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+  {
+    QBuffer flac;
+    flac.setData(bytes);
+    flac.open(QIODevice::ReadOnly);
+    QByteArray sheet;
+    if (ReadFlacCueSheet(flac, sheet) && sheet.size() > bytes.size()) __builtin_trap();
+  }
   TCUE cue;
   // No probe: the parser stays pure, and no file outside the input is touched.
   cue.CueFileName = QStringLiteral("/nonexistent/velmora-fuzz/disc.cue");

@@ -52,6 +52,17 @@ bool MakeSine(const QString &path, double seconds, const QStringList &extra, int
   return RunFFmpeg(args) == 0 && QFileInfo::exists(path);
 }
 
+QByteArray EncodeText(const QString &text, const char *codePage) {
+  QProcess p;
+  p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                    QStringLiteral("-t"), QString::fromLatin1(codePage)});
+  p.write(text.toUtf8());
+  p.closeWriteChannel();
+  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return {};
+  return p.readAllStandardOutput();
+}
+
 bool WriteFile(const QString &path, const QByteArray &bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);

@@ -27,6 +27,10 @@ int RunFFmpeg(const QStringList &args, QString *output = nullptr);
 bool MakeSine(const QString &path, double seconds, const QStringList &extra = {},
               int sampleRate = 44100, int channels = 2);
 
+// The text in a legacy code page, encoded by the iconv program ("CP1251", "SHIFT_JIS" ...);
+// empty when iconv cannot encode it.
+QByteArray EncodeText(const QString &text, const char *codePage);
+
 // Writes bytes to a file, creating folders as needed.
 bool WriteFile(const QString &path, const QByteArray &bytes);
 QByteArray ReadFile(const QString &path);

@@ -1,6 +1,7 @@
 #include "app/PROCS.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "util/KW_FileSystem.h"
 
@@ -10,6 +11,11 @@ bool IsFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isF
 
 void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActions &actions) {
   TRunParams &R = P.RunParams;
+  // -CUE, wherever it stands: audio files named on the line are disc images whose CUE sheet
+  // is stored inside them; they open on the CUE page instead of going into the list.
+  const bool cueImages = std::any_of(args.cbegin(), args.cend(), [](const QString &a) {
+    return a.trimmed().compare(QLatin1String("-CUE"), Qt::CaseInsensitive) == 0;
+  });
   for (const QString &arg : args) {
     const QString A = arg.trimmed();
     const QString U = A.toUpper();
@@ -82,7 +88,7 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
       const QString ext = QFileInfo(A).suffix().toUpper();
       if (ext == QLatin1String("LST")) {
         if (actions.LoadFileList) actions.LoadFileList(full);
-      } else if (ext == QLatin1String("CUE")) {
+      } else if (ext == QLatin1String("CUE") || cueImages) {
         if (actions.OpenCue) actions.OpenCue(full);
       } else if (actions.AddToList) {
         actions.AddToList(full);

@@ -16,7 +16,9 @@ struct TRunParamsActions {
   std::function<void(const QString &)> ProfileNotFound;
   std::function<void(const QString &)> LoadFileList;
   std::function<void(const QString &)> AddToList;
-  // A ".cue" argument opens the sheet on the CUE page (not added to the list).
+  // A ".cue" argument opens the sheet on the CUE page (not added to the list); with the
+  // switch -CUE every other file argument (but ".lst") opens there too, as an audio file
+  // that carries its sheet.
   std::function<void(const QString &)> OpenCue;
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cue/EmbeddedCue.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 #include "util/TextFiles.h"
@@ -36,9 +37,37 @@ QString Rest(const QString &line, QLatin1String keyword) {
   return CueTrim(line.mid(keyword.size()));
 }
 
-// Integer texts of a sheet are kept in one byte, as the model stores them.
+// Index numbers are kept in one byte, as the model stores them.
 quint8 ByteOf(const QString &text) {
   return static_cast<quint8>(static_cast<unsigned>(StrToIntDef(CueTrim(text), 0)) & 0xFFu);
+}
+
+int IntOf(const QString &text) { return StrToIntDef(CueTrim(text), 0); }
+
+// A part of a CUE time: one to nine ASCII digits after trimming; -1 otherwise.
+int TimePart(const QString &text) {
+  const QString t = CueTrim(text);
+  if (t.isEmpty() || t.size() > 9) return -1;
+  int v = 0;
+  for (const QChar c : t) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+    v = v * 10 + (c.unicode() - u'0');
+  }
+  return v;
+}
+
+// The folder part of a path ("" for a bare name).
+QString FolderOf(const QString &path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) return {};
+  return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The name after the last "/" without its last extension.
+QString BaseNameOf(const QString &path) {
+  const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? name.left(dot) : name;
 }
 
 qint32 ClampToInt32(qint64 v) {
@@ -99,12 +128,23 @@ TMSF StrToMsf(const QString &s) {
   TMSF r;
   const qsizetype p1 = s.indexOf(QLatin1Char(':'));
   if (p1 < 0) return r;
-  r.M = ByteOf(s.left(p1));
+  r.M = IntOf(s.left(p1));
   const qsizetype p2 = s.indexOf(QLatin1Char(':'), p1 + 1);
   if (p2 < 0) return r;
-  r.S = ByteOf(s.mid(p1 + 1, p2 - p1 - 1));
-  r.F = ByteOf(s.mid(p2 + 1));
+  r.S = IntOf(s.mid(p1 + 1, p2 - p1 - 1));
+  r.F = IntOf(s.mid(p2 + 1));
   return r;
+}
+
+bool ReadCueTime(const QString &s, TMSF &msf) {
+  const QStringList parts = s.split(QLatin1Char(':'));
+  if (parts.size() != 3) return false;
+  const int m = TimePart(parts.at(0));
+  const int sec = TimePart(parts.at(1));
+  const int f = TimePart(parts.at(2));
+  if (m < 0 || m > MaxCueMinutes || sec < 0 || sec >= 60 || f < 0 || f >= 75) return false;
+  msf = TMSF{m, sec, f};
+  return true;
 }
 
 QString RemoveQuotes(const QString &s) {
@@ -166,6 +206,35 @@ void GetCueFileValue(const QString &s, QString &fileName, QString &fileType) {
   fileName = CueTrim(v);
 }
 
+bool IsCueSheetFileName(const QString &fileName) {
+  return fileName.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive);
+}
+
+const QStringList &CueImageExtensions() {
+  static const QStringList list{
+      QStringLiteral("APE"),  QStringLiteral("FLAC"), QStringLiteral("WV"),  QStringLiteral("WAV"),
+      QStringLiteral("TTA"),  QStringLiteral("TAK"),  QStringLiteral("OFR"), QStringLiteral("M4A"),
+      QStringLiteral("AIFF"), QStringLiteral("AIF"),  QStringLiteral("WMA"), QStringLiteral("SHN"),
+      QStringLiteral("MPC"),  QStringLiteral("OGG"),  QStringLiteral("OGA"), QStringLiteral("OPUS"),
+      QStringLiteral("MP3"),  QStringLiteral("MKA")};
+  return list;
+}
+
+QString FindCueImageFile(const QString &folder, const QString &baseName) {
+  if (baseName.isEmpty()) return {};
+  const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+  // QDir::Files without QDir::System lists regular files (and links to them) only.
+  const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+  QString found;
+  for (const QFileInfo &fi : entries) {
+    if (fi.completeBaseName().compare(baseName, Qt::CaseInsensitive) != 0) continue;
+    if (!CueImageExtensions().contains(fi.suffix().toUpper())) continue;
+    if (!found.isEmpty()) return {};  // more than one: no guess
+    found = folder.isEmpty() ? fi.fileName() : JoinPath(folder, fi.fileName());
+  }
+  return found;
+}
+
 // ---------------------------------------------------------------------------------------
 // TCUE
 
@@ -178,20 +247,37 @@ void TCUE::ClearAll() {
   slText.clear();
   DiscInfo = TDiscInfo();
   AudioFileLengths.clear();
+  UsedCodePage.clear();
+  FileChoices.clear();
 }
 
 bool TCUE::GetInfo() {
   ClearAll();
+  Embedded = !CueFileName.isEmpty() && !IsCueSheetFileName(CueFileName);
   const QFileInfo fi(CueFileName);
-  if (CueFileName.isEmpty() || !fi.isFile() || fi.size() > MaxCueFileSize) return false;
-  QFile f(CueFileName);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = f.read(MaxCueFileSize + 1);
-  if (bytes.size() > MaxCueFileSize) return false;
+  if (CueFileName.isEmpty() || !fi.isFile()) return false;
+  QByteArray bytes;
+  if (Embedded) {
+    if (!ReadEmbeddedCueSheet(CueFileName, bytes)) return false;
+  } else {
+    if (fi.size() > MaxCueFileSize) return false;
+    QFile f(CueFileName);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    bytes = f.read(MaxCueFileSize + 1);
+    if (bytes.size() > MaxCueFileSize) return false;
+  }
   return GetInfoFromBytes(bytes);
 }
 
-bool TCUE::GetInfoFromBytes(const QByteArray &bytes) { return GetInfoFromText(DecodeText(bytes)); }
+bool TCUE::GetInfoFromBytes(const QByteArray &bytes) {
+  QByteArray used;
+  const QString text =
+      CodePage.isEmpty() ? DecodeText(bytes, &used) : DecodeTextAs(bytes, CodePage);
+  if (!CodePage.isEmpty()) used = CodePage;
+  const bool result = GetInfoFromText(text);
+  UsedCodePage = used;
+  return result;
+}
 
 QString TCUE::CompleteFileName(const QString &name) const {
   if (name.isEmpty()) return name;
@@ -279,11 +365,15 @@ bool TCUE::GetInfoFromText(const QString &text) {
     } else if (StartsWithKeyword(line, kIndex)) {
       TIndexInfo index;
       const QString s = Rest(line, kIndex);
-      const qsizetype p = s.indexOf(QLatin1Char(' '));
-      if (p >= 0) {
+      index.Text = s;
+      qsizetype p = 0;
+      while (p < s.size() && s.at(p).unicode() > 32) ++p;
+      if (p < s.size()) {
         index.Number = ByteOf(s.left(p));
-        index.MSF = StrToMsf(CueTrim(s.mid(p)));
-        index.Ms = static_cast<qint32>(MsfToMs(index.MSF));
+        const QString time = CueTrim(s.mid(p));
+        index.MSF = StrToMsf(time);
+        index.Valid = ReadCueTime(time, index.MSF);
+        if (index.Valid) index.Ms = static_cast<qint32>(MsfToMs(index.MSF));
       }
       index.FileName = currentFile;
       track.FileName = currentFile;
@@ -292,6 +382,7 @@ bool TCUE::GetInfoFromText(const QString &text) {
     }
   }
   DiscInfo.TrackCount = static_cast<int>(DiscInfo.Tracks.size());
+  ChooseAudioFiles();
   if (DiscInfo.TrackCount == 0) return false;
 
   for (TTrackInfo &t : DiscInfo.Tracks) {
@@ -302,6 +393,52 @@ bool TCUE::GetInfoFromText(const QString &text) {
   ProbeAudioFiles();
   CalcAllTrackTimes();
   return true;
+}
+
+void TCUE::ChooseAudioFiles() {
+  QHash<QString, QString> taken;  // named -> taken
+  if (Embedded) {
+    // A sheet stored in an image describes that image, whatever its FILE lines say.
+    taken.insert(DiscInfo.FileName, CueFileName);
+    for (const TTrackInfo &t : DiscInfo.Tracks) {
+      taken.insert(t.FileName, CueFileName);
+      for (const TIndexInfo &ix : t.Indexes) taken.insert(ix.FileName, CueFileName);
+    }
+  } else {
+    QStringList named;  // each file the sheet names, once, in sheet order
+    auto add = [&named](const QString &f) {
+      if (!f.isEmpty() && !named.contains(f)) named.append(f);
+    };
+    add(DiscInfo.FileName);
+    for (const TTrackInfo &t : DiscInfo.Tracks) {
+      add(t.FileName);
+      for (const TIndexInfo &ix : t.Indexes) add(ix.FileName);
+    }
+    const QString sheetFolder =
+        CueFileName.isEmpty() ? QString() : NormalizeDir(QFileInfo(CueFileName).absolutePath());
+    for (const QString &f : named) {
+      if (QFileInfo::exists(f)) continue;
+      // Rippers name the image they wrote (disc.wav) and users compress it afterwards
+      // (disc.flac), or sheets made on Windows differ in letter case from the file.
+      const QString base = BaseNameOf(f);
+      QString found = FindCueImageFile(FolderOf(f), base);
+      if (found.isEmpty() && !sheetFolder.isEmpty() && FolderOf(f) != sheetFolder)
+        found = FindCueImageFile(sheetFolder, base);
+      // A sheet of one image beside an image of its own name ("Album.cue", "Album.ape").
+      if (found.isEmpty() && named.size() == 1 && !sheetFolder.isEmpty())
+        found = FindCueImageFile(sheetFolder, BaseNameOf(CueFileName));
+      if (found.isEmpty()) continue;
+      taken.insert(f, found);
+      FileChoices.append({f, found});
+    }
+  }
+  if (taken.isEmpty()) return;
+  auto replace = [&taken](QString &f) { f = taken.value(f, f); };
+  replace(DiscInfo.FileName);
+  for (TTrackInfo &t : DiscInfo.Tracks) {
+    replace(t.FileName);
+    for (TIndexInfo &ix : t.Indexes) replace(ix.FileName);
+  }
 }
 
 void TCUE::ProbeAudioFiles() {
@@ -346,14 +483,56 @@ bool TCUE::CalcTrackTimes(TTrackInfo &track) {
   track.TrackEndTimeStr.clear();
   track.DurationSecStr.clear();
   track.DurationTimeStr.clear();
+  track.Problem = TCueTrackProblem();
+  TCueTrackProblem &problem = track.Problem;
+  auto report = [&problem](TCueProblemKind kind, qint64 ms = 0, qint64 otherMs = 0,
+                           const QString &indexText = QString()) {
+    if (problem.Kind != TCueProblemKind::None) return;  // the first one found is told
+    problem.Kind = kind;
+    problem.Ms = ms;
+    problem.OtherMs = otherMs;
+    problem.IndexText = indexText;
+  };
+
   // A track without INDEX lines has no position: it gets no times.
-  if (track.Indexes.isEmpty()) return true;
+  if (track.Indexes.isEmpty()) {
+    report(TCueProblemKind::NoIndex);
+    return true;
+  }
+  const TIndexInfo *previous = nullptr;
+  for (const TIndexInfo &ix : track.Indexes) {
+    if (!ix.Valid) {
+      report(TCueProblemKind::BadTime, 0, 0, ix.Text);
+      continue;
+    }
+    if (previous && previous->FileName == ix.FileName && ix.Ms < previous->Ms)
+      report(TCueProblemKind::IndexOrder, 0, 0, ix.Text);
+    previous = &ix;
+  }
 
   const TIndexInfo &startIndex = track.Indexes.last();
+  if (!startIndex.Valid) return true;
   const qint32 start = startIndex.Ms;
   track.TrackStartMs = start;
   track.TrackStartSecMs = MsToSecStr(start, 4);
   track.TrackStartTimeStr = MsToTimeStr(start);
+
+  // Positions come from valid INDEX times only.
+  auto firstValid = [](const TTrackInfo &t) -> const TIndexInfo * {
+    for (const TIndexInfo &ix : t.Indexes)
+      if (ix.Valid) return &ix;
+    return nullptr;
+  };
+  for (int j = track.No - 2; j >= 0; --j) {
+    const TTrackInfo &t = DiscInfo.Tracks.at(j);
+    if (t.Indexes.isEmpty() || !t.Indexes.last().Valid) continue;
+    if (t.Indexes.last().FileName == startIndex.FileName && start < t.Indexes.last().Ms)
+      report(TCueProblemKind::StartOrder, start, t.Indexes.last().Ms);
+    break;
+  }
+  const bool lengthKnown = AudioFileLengths.contains(startIndex.FileName);
+  const qint64 length = AudioFileLengths.value(startIndex.FileName, 0);
+  if (lengthKnown && start >= length) report(TCueProblemKind::PastEnd, start, length);
 
   // The track ends where the next track with a position begins (its first INDEX, so a
   // pregap belongs to neither track) when that lies in the same file; otherwise at the
@@ -361,20 +540,19 @@ bool TCUE::CalcTrackTimes(TTrackInfo &track) {
   bool known = false;
   qint64 end = 0;
   const TIndexInfo *next = nullptr;
-  for (int j = track.No; j < DiscInfo.TrackCount && !next; ++j) {
-    const TTrackInfo &t = DiscInfo.Tracks.at(j);
-    if (!t.Indexes.isEmpty()) next = &t.Indexes.first();
-  }
+  for (int j = track.No; j < DiscInfo.TrackCount && !next; ++j)
+    next = firstValid(DiscInfo.Tracks.at(j));
   if (next && next->FileName == startIndex.FileName) {
     end = next->Ms;
     known = true;
-  } else if (AudioFileLengths.contains(startIndex.FileName)) {
-    end = AudioFileLengths.value(startIndex.FileName);
+    if (end <= start) report(TCueProblemKind::Empty, start, end);
+    // A next track past the end of the audio is reported there; this one ends with the file.
+    if (lengthKnown && end > length) end = length;
+  } else if (lengthKnown) {
+    end = length;
     known = true;
   }
-  if (!known) return true;
-  // Times out of order in the sheet give an empty track, not a negative length.
-  if (end < start) end = start;
+  if (!known || end <= start) return true;
   const qint32 e = ClampToInt32(end);
   track.TrackEndMs = e;
   track.TrackEndSecMs = MsToSecStr(e, 4);

@@ -13,20 +13,42 @@
 // tracks with their start positions; TCUE reads it, learns the length of each audio file
 // through a probe and works out every track's start, end and duration.
 
-// A CUE time as written in the sheet; a frame is 1/75 second.
+// A CUE time as written in the sheet; a frame is 1/75 second. Minutes are not limited to
+// a byte: audio books run for many hours.
 struct TMSF {
-  quint8 M = 0;
-  quint8 S = 0;
-  quint8 F = 0;
+  int M = 0;
+  int S = 0;
+  int F = 0;
 };
 
 // One INDEX line of a track.
 struct TIndexInfo {
   quint8 Number = 0;
   TMSF MSF;
-  qint32 Ms = 0;
+  qint32 Ms = 0;  // 0 when the time is not valid
   // The audio file the time refers to: the file of the FILE line in effect at this INDEX.
   QString FileName;
+  // The rest of the line as written ("01 03:25:37") and whether it holds a valid time.
+  QString Text;
+  bool Valid = false;
+};
+
+// Why a track cannot be cut from its audio file as the sheet describes it.
+enum class TCueProblemKind {
+  None,
+  NoIndex,     // no INDEX line: no position at all
+  BadTime,     // an INDEX time that is not mm:ss:ff with seconds < 60 and frames < 75
+  IndexOrder,  // an INDEX time before the one above it in the same track
+  StartOrder,  // the track starts before the track above it
+  PastEnd,     // the track starts at or after the end of its audio file
+  Empty,       // the next track starts where this one starts, or before
+};
+
+struct TCueTrackProblem {
+  TCueProblemKind Kind = TCueProblemKind::None;
+  QString IndexText;   // BadTime, IndexOrder: the INDEX line concerned, as written
+  qint64 Ms = 0;       // StartOrder, PastEnd, Empty: the track's start
+  qint64 OtherMs = 0;  // the start above it, the audio file's length, the next start
 };
 
 // One track. Times are positions in the track's own audio file, in milliseconds; the
@@ -52,6 +74,9 @@ struct TTrackInfo {
   QList<TIndexInfo> Indexes;
   // Ordinal among the TRACK lines, from 1; the number written on the line is not used.
   int No = 0;
+  // Set when the track's times are unusable: such a track is marked on the CUE page and
+  // fails with this reason when converted, while the other tracks convert.
+  TCueTrackProblem Problem;
 };
 
 struct TDiscInfo {
@@ -84,6 +109,12 @@ struct TCueAudioLength {
 // Learns the length of an existing audio file; false when it cannot.
 using TCueProbeFunction = std::function<bool(const QString &audioFile, TCueAudioLength &length)>;
 
+// An audio file the sheet names that does not exist, and the file taken in its place.
+struct TCueFileChoice {
+  QString Named;
+  QString Taken;
+};
+
 // A parsed CUE sheet.
 class TCUE {
  public:
@@ -104,10 +135,22 @@ class TCUE {
   TCueProbeFunction Probe;
   // Lengths learned by the last GetInfo, by audio file name (only files the probe knew).
   QHash<QString, qint64> AudioFileLengths;
+  // The code page to read a sheet without byte-order mark in (an iconv name); empty: the
+  // detected one. UsedCodePage tells which one the last read used.
+  QByteArray CodePage;
+  QByteArray UsedCodePage;
+  // The sheet is the one stored inside the audio file CueFileName (an APE or WavPack
+  // "Cuesheet" item, a FLAC "CUESHEET" comment); every FILE line then means that file.
+  // GetInfo sets it from the file's extension; GetInfoFromBytes/Text take it as it is.
+  bool Embedded = false;
+  // Files named by the sheet that do not exist and the files taken in their place.
+  QList<TCueFileChoice> FileChoices;
 
-  // Empties everything the sheet filled; CueFileName, Prefix and Probe stay.
+  // Empties everything the sheet filled; CueFileName, CodePage, Embedded, Prefix and Probe
+  // stay.
   void ClearAll();
-  // Reads the sheet at CueFileName. True when it was read and has at least one track.
+  // Reads the sheet at CueFileName (a .cue file, or an audio file that carries a sheet).
+  // True when it was read and has at least one track.
   bool GetInfo();
   // The same for the sheet's bytes (decoded like a file) or its text.
   bool GetInfoFromBytes(const QByteArray &bytes);
@@ -124,6 +167,7 @@ class TCUE {
   bool CalcTrackTimes(TTrackInfo &track);
   void CalcAllTrackTimes();
   void ProbeAudioFiles();
+  void ChooseAudioFiles();
   QString CompleteFileName(const QString &name) const;
 };
 
@@ -136,12 +180,18 @@ QString CueTrim(const QString &s);
 
 // "mm:ss:ff", each part padded with "0" to 2 characters.
 QString MsfToStr(const TMSF &msf);
+// The largest minutes of a CUE time whose milliseconds still fit a signed 32-bit integer.
+constexpr int MaxCueMinutes = 35790;
+
 // F / 75 seconds in milliseconds, rounded to the nearest.
 qint64 FramesToMs(qint64 f);
 qint64 MinutesToMs(qint64 m);
 qint64 MsfToMs(const TMSF &msf);
 // "03:25:37" gives 3, 25, 37; parts that are not integers are 0.
 TMSF StrToMsf(const QString &s);
+// Strict form: exactly three ":"-separated parts of digits, seconds below 60, frames below
+// 75, minutes up to MaxCueMinutes. False (msf unchanged) otherwise.
+bool ReadCueTime(const QString &s, TMSF &msf);
 // Drops one double quote at the start, then one at the end.
 QString RemoveQuotes(const QString &s);
 // 1-based position of the last `c` in `s`; -1 when there is none.
@@ -151,3 +201,14 @@ int LastCharPos(const QString &s, QChar c);
 QString GetCueValue(const QString &s);
 // The file name and type word of a FILE line from the rest of the line.
 void GetCueFileValue(const QString &s, QString &fileName, QString &fileType);
+
+// True for a file name with the extension ".cue" (any case): a sheet of its own; any other
+// file is an audio file that may carry its sheet inside.
+bool IsCueSheetFileName(const QString &fileName);
+
+// Extensions (upper case, without dot) of audio files a disc image comes in.
+const QStringList &CueImageExtensions();
+
+// The one regular file in `folder` whose base name is `baseName` (letter case aside) and
+// whose extension is one of CueImageExtensions(); empty when there is none or more than one.
+QString FindCueImageFile(const QString &folder, const QString &baseName);

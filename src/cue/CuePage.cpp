@@ -5,6 +5,8 @@
 
 #include "cue/CUEFiles.h"
 #include "cue/CueUtils.h"
+#include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 #include "util/TextFiles.h"
@@ -85,4 +87,59 @@ QString GetCueOutFileName(const TCueOutNameInfo &info, const QString &mask,
   const QString name = FixFileName(ExpandCueFileMask(mask, info), QStringLiteral("_"));
   if (d.endsWith(QLatin1Char('/'))) return d + name + extWithDot;
   return d + QLatin1Char('/') + name + extWithDot;
+}
+
+QString CueTrackProblemText(const TTrackInfo &track, const TMainModuleStrings &texts) {
+  const TCueTrackProblem &p = track.Problem;
+  const QString ms = MsToTimeStr(p.Ms);
+  const QString other = MsToTimeStr(p.OtherMs);
+  QString detail;
+  switch (p.Kind) {
+    case TCueProblemKind::None:
+      return {};
+    case TCueProblemKind::NoIndex:
+      detail = texts.CueProblem_NoIndex;
+      break;
+    case TCueProblemKind::BadTime:
+      detail = FormatLangStr(texts.CueProblem_BadTime, p.IndexText);
+      break;
+    case TCueProblemKind::IndexOrder:
+      detail = FormatLangStr(texts.CueProblem_IndexOrder, p.IndexText);
+      break;
+    case TCueProblemKind::StartOrder:
+      detail = FormatLangStr(texts.CueProblem_StartOrder, ms, other);
+      break;
+    case TCueProblemKind::PastEnd:
+      detail = FormatLangStr(texts.CueProblem_PastEnd, ms, other);
+      break;
+    case TCueProblemKind::Empty:
+      detail = FormatLangStr(texts.CueProblem_Empty, ms, other);
+      break;
+  }
+  return FormatLangStr(texts.CueTrackProblem, QString::number(track.No), detail);
+}
+
+const QList<TCueTextEncoding> &CueTextEncodings() {
+  // Windows programs wrote these sheets: the Windows forms of the East Asian code pages
+  // (CP932 for Shift-JIS, CP949 for EUC-KR, CP950 for Big5) read them right.
+  static const QList<TCueTextEncoding> list = [] {
+    QList<TCueTextEncoding> l{
+        {QStringLiteral("UTF-8"), "UTF-8"},
+        {QStringLiteral("Windows-1250"), "WINDOWS-1250"},
+        {QStringLiteral("Windows-1251"), "WINDOWS-1251"},
+        {QStringLiteral("Windows-1252"), "WINDOWS-1252"},
+        {QStringLiteral("Windows-1253"), "WINDOWS-1253"},
+        {QStringLiteral("Windows-1254"), "WINDOWS-1254"},
+        {QStringLiteral("Windows-1257"), "WINDOWS-1257"},
+        {QStringLiteral("Shift-JIS"), "CP932"},
+        {QStringLiteral("GBK"), "GBK"},
+        {QStringLiteral("Big5"), "CP950"},
+        {QStringLiteral("EUC-KR"), "CP949"},
+        {QStringLiteral("KOI8-R"), "KOI8-R"},
+    };
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16})
+      l.append({QStringLiteral("ISO-8859-%1").arg(n), "ISO-8859-" + QByteArray::number(n)});
+    return l;
+  }();
+  return list;
 }

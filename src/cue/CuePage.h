@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+struct TTrackInfo;
+struct TMainModuleStrings;
 
 // The pure parts of the CUE page: output names of tracks and the list of file-name masks.
 
@@ -36,3 +41,15 @@ QString ExpandCueFileMask(const QString &mask, const TCueOutNameInfo &info);
 // expanded mask made safe as one file name ("/" and the like become "_"), then extWithDot.
 QString GetCueOutFileName(const TCueOutNameInfo &info, const QString &mask,
                           const QString &extWithDot, const QString &dir);
+
+// Why a track of the sheet cannot be converted, in the user's language ("Track 2: ...");
+// empty when its times are fine.
+QString CueTrackProblemText(const TTrackInfo &track, const TMainModuleStrings &texts);
+
+// The code pages the CUE page offers for reading a sheet: the name shown and the code page
+// as iconv knows it. The "Automatic" entry (detection) is not part of the list.
+struct TCueTextEncoding {
+  QString Name;
+  QByteArray CodePage;
+};
+const QList<TCueTextEncoding> &CueTextEncodings();

@@ -23,8 +23,10 @@ QString MediaInfoSystemLibrary();
 QByteArray ConsoleEncode(const QString &text);
 
 // Decodes bytes in a legacy code page named as iconv knows it ("WINDOWS-1252",
-// "GB18030" ...). Returns false when the code page is unknown or the bytes do not fit.
-bool DecodeCodePage(const QByteArray &bytes, const char *codePage, QString &out);
+// "GB18030" ...). Returns false when the code page is unknown, and when the bytes do not
+// fit it unless `replaceInvalid` is set: then every byte that does not fit becomes U+FFFD.
+bool DecodeCodePage(const QByteArray &bytes, const char *codePage, QString &out,
+                    bool replaceInvalid = false);
 
 // Guesses the legacy code page of bytes that are not UTF-8 (libuchardet); empty when
 // nothing is detected.

@@ -29,18 +29,34 @@ QString MediaInfoSystemLibrary() { return QStringLiteral("libmediainfo.so.0"); }
 
 QByteArray ConsoleEncode(const QString &text) { return text.toUtf8(); }
 
-bool DecodeCodePage(const QByteArray &bytes, const char *codePage, QString &out) {
+bool DecodeCodePage(const QByteArray &bytes, const char *codePage, QString &out,
+                    bool replaceInvalid) {
   iconv_t cd = iconv_open("UTF-8", codePage);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  // Four UTF-8 bytes per input byte at most; a replaced byte takes three.
   QByteArray result;
   result.resize(bytes.size() * 4 + 16);
   char *in = const_cast<char *>(bytes.constData());
   size_t inLeft = static_cast<size_t>(bytes.size());
   char *outPtr = result.data();
   size_t outLeft = static_cast<size_t>(result.size());
-  const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+  bool ok = true;
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) break;
+    // EILSEQ: a byte the code page does not define; EINVAL: a sequence cut off at the end.
+    if (!replaceInvalid || (errno != EILSEQ && errno != EINVAL) || outLeft < 3) {
+      ok = false;
+      break;
+    }
+    memcpy(outPtr, "\xEF\xBF\xBD", 3);
+    outPtr += 3;
+    outLeft -= 3;
+    ++in;
+    --inLeft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+  }
   iconv_close(cd);
-  if (rc == static_cast<size_t>(-1)) return false;
+  if (!ok) return false;
   result.truncate(result.size() - static_cast<qsizetype>(outLeft));
   out = QString::fromUtf8(result);
   return true;

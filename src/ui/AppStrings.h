@@ -155,6 +155,19 @@ struct TMainModuleStrings {
   QString btnInfoAudioBitrates;
   QString ProfileNotFound;
   QString CannotWriteFile;
+  QString lblCueEncoding;
+  QString CueEncoding_Auto;
+  QString CueAudioFileTaken;
+  QString CueSheetEmbedded;
+  QString CueNoEmbeddedSheet;
+  QString dlgOpenCue_FilterImages;
+  QString CueTrackProblem;
+  QString CueProblem_NoIndex;
+  QString CueProblem_BadTime;
+  QString CueProblem_IndexOrder;
+  QString CueProblem_StartOrder;
+  QString CueProblem_PastEnd;
+  QString CueProblem_Empty;
 };
 
 struct TErrorsModuleStrings {

@@ -8,8 +8,19 @@
 
 // Decodes file bytes: a byte-order mark (UTF-8, UTF-16 LE/BE) decides; without one the
 // bytes are UTF-8 when valid, else the legacy code page libuchardet detects, else
-// Windows-1252. The mark is not part of the result.
-QString DecodeText(const QByteArray &bytes);
+// Windows-1252. The mark is not part of the result. `usedCodePage`, when given, receives
+// the code page the text was read in ("UTF-8", "UTF-16LE", "WINDOWS-1251" ...).
+QString DecodeText(const QByteArray &bytes, QByteArray *usedCodePage = nullptr);
+
+// Decodes file bytes in the code page the user chose (an iconv name such as "WINDOWS-1251"
+// or "CP932"; empty means DecodeText's detection). A byte-order mark still decides. Bytes
+// the code page does not define become U+FFFD, so the text is always read whole.
+QString DecodeTextAs(const QByteArray &bytes, const QByteArray &codePage);
+
+// Windows-1252 as Windows decodes it: the five bytes the code page leaves undefined (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same value, every other
+// byte its Windows-1252 character.
+QString DecodeWindows1252(const QByteArray &bytes);
 
 // True when the bytes are valid UTF-8.
 bool IsValidUtf8(const QByteArray &bytes);

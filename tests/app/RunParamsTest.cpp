@@ -162,6 +162,19 @@ TEST_F(RunParamsTest, FileArgumentsGoToTheListOrLoadAsFileListOrOpenAsSheet) {
                                     QStringLiteral("cue:") + Path(QStringLiteral("c.Cue"))}));
 }
 
+// -CUE, before or after the files: audio files open on the CUE page as images that carry
+// their sheet; file lists still load.
+TEST_F(RunParamsTest, CueSwitchOpensAudioFilesAsImagesWithTheirSheet) {
+  testsupport::WriteFile(Path(QStringLiteral("a.ape")), "x");
+  testsupport::WriteFile(Path(QStringLiteral("b.lst")), "x");
+  testsupport::WriteFile(Path(QStringLiteral("c.flac")), "x");
+  Parse({Path(QStringLiteral("a.ape")), Path(QStringLiteral("b.lst")), QStringLiteral("-cue"),
+         Path(QStringLiteral("c.flac"))});
+  EXPECT_EQ(rec.calls, (QStringList{QStringLiteral("cue:") + Path(QStringLiteral("a.ape")),
+                                    QStringLiteral("list:") + Path(QStringLiteral("b.lst")),
+                                    QStringLiteral("cue:") + Path(QStringLiteral("c.flac"))}));
+}
+
 TEST_F(RunParamsTest, UnattendedRunArguments) {
   testsupport::WriteFile(Path(QStringLiteral("a.ape")), "x");
   Parse({QStringLiteral("-OVERWRITE=SKIP"), QStringLiteral("-SILENT"),

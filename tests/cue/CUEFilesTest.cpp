@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -8,7 +9,11 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "conversion/EncodingParams.h"
 #include "cue/CUEFiles.h"
+#include "cue/CuePage.h"
+#include "cue/EmbeddedCue.h"
+#include "ui/AppStrings.h"
 #include "util/KW_Strings.h"
 
 using namespace testsupport;
@@ -53,16 +58,6 @@ QString WriteCue(const QTemporaryDir &dir, const QString &name, const QByteArray
   return path;
 }
 
-QByteArray Encode(const QString &text, const char *codePage) {
-  QProcess p;
-  p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                    QStringLiteral("-t"), QString::fromLatin1(codePage)});
-  p.write(text.toUtf8());
-  p.closeWriteChannel();
-  p.waitForFinished(30000);
-  return p.readAllStandardOutput();
-}
-
 struct TTimes {
   qint32 Start;
   qint32 End;
@@ -96,8 +91,8 @@ TEST(CueTimes, FramesMsfAndTheirTexts) {
       {"", 0, 0, 0},
       {"xx:02:03", 0, 2, 3},
       {"01:02:03:04", 1, 2, 0},
-      {"300:01:02", 44, 1, 2},  // kept as one byte
-      {"-1:00:00", 255, 0, 0},
+      {"300:01:02", 300, 1, 2},  // minutes are not cut to a byte
+      {"-1:00:00", -1, 0, 0},
   };
   for (const auto &c : cases) {
     const TMSF m = StrToMsf(QString::fromLatin1(c.Text));
@@ -107,6 +102,40 @@ TEST(CueTimes, FramesMsfAndTheirTexts) {
   }
   EXPECT_EQ(MsfToStr(TMSF{3, 5, 7}), QStringLiteral("03:05:07"));
   EXPECT_EQ(MsfToStr(TMSF{255, 0, 74}), QStringLiteral("255:00:74"));
+  EXPECT_EQ(MsfToMs(TMSF{300, 0, 0}), 18000000);
+}
+
+TEST(CueTimes, StrictReadingOfIndexTimes) {
+  const struct {
+    const char *Text;
+    bool Valid;
+    int M, S, F;
+  } cases[] = {
+      {"03:25:37", true, 3, 25, 37},
+      {"0:0:0", true, 0, 0, 0},
+      {"300:00:00", true, 300, 0, 0},
+      {"35790:59:74", true, 35790, 59, 74},  // still fits in 32-bit milliseconds
+      {"35791:00:00", false, 0, 0, 0},
+      {"00:59:74", true, 0, 59, 74},
+      {"00:60:00", false, 0, 0, 0},
+      {"00:00:75", false, 0, 0, 0},
+      {"99:99:99", false, 0, 0, 0},
+      {"-1:00:00", false, 0, 0, 0},
+      {"+1:00:00", false, 0, 0, 0},
+      {"1a:00:00", false, 0, 0, 0},
+      {"01:02", false, 0, 0, 0},
+      {"01:02:03:04", false, 0, 0, 0},
+      {"01::03", false, 0, 0, 0},
+      {"", false, 0, 0, 0},
+      {"9999999999:00:00", false, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    TMSF m;
+    EXPECT_EQ(ReadCueTime(QString::fromLatin1(c.Text), m), c.Valid) << c.Text;
+    EXPECT_EQ(m.M, c.M) << c.Text;
+    EXPECT_EQ(m.S, c.S) << c.Text;
+    EXPECT_EQ(m.F, c.F) << c.Text;
+  }
 }
 
 TEST(CueValues, QuotesCommentsAndSemicolons) {
@@ -466,16 +495,23 @@ TEST(CueSheet, TracksWithoutIndexAndVeryLongSheets) {
   EXPECT_TRUE(d.Tracks[2].TrackStartTimeStr.isEmpty());
   ExpectTimes(d.Tracks[3], {60000, 0, 0}, "no index");
 
+  EXPECT_EQ(d.Tracks[0].Problem.Kind, TCueProblemKind::NoIndex);
+  EXPECT_EQ(d.Tracks[1].Problem.Kind, TCueProblemKind::None);
+  EXPECT_EQ(d.Tracks[2].Problem.Kind, TCueProblemKind::NoIndex);
+
+  // An audio book: 300 tracks of 2 minutes, past 4 h 16 min (256 minutes).
   QString big = QStringLiteral("FILE \"x.wav\" WAVE\n");
   for (int i = 0; i < 300; ++i)
-    big += QStringLiteral("TRACK %1 AUDIO\nINDEX 01 %2:00:00\n").arg(i % 100).arg(i / 2);
+    big += QStringLiteral("TRACK %1 AUDIO\nINDEX 01 %2:00:00\n").arg(i % 100).arg(i * 2);
   ASSERT_TRUE(cue.GetInfoFromText(big));
   ASSERT_EQ(cue.DiscInfo.TrackCount, 300);
   EXPECT_EQ(cue.DiscInfo.Tracks[299].No, 300);
-  // Minutes above 255 wrap as one byte; times out of order give an empty track.
-  ExpectTimes(cue.DiscInfo.Tracks[0], {0, 0, 0}, "long");
-  ExpectTimes(cue.DiscInfo.Tracks[1], {0, 60000, 60000}, "long");
-  ExpectTimes(cue.DiscInfo.Tracks[254], {127 * 60000, 127 * 60000, 0}, "long");
+  ExpectTimes(cue.DiscInfo.Tracks[0], {0, 120000, 120000}, "long");
+  ExpectTimes(cue.DiscInfo.Tracks[128], {256 * 60000, 258 * 60000, 120000}, "long");
+  ExpectTimes(cue.DiscInfo.Tracks[298], {596 * 60000, 598 * 60000, 120000}, "long");
+  EXPECT_EQ(cue.DiscInfo.Tracks[128].TrackStartTimeStr, QStringLiteral("04:16:00.000"));
+  for (const TTrackInfo &t : cue.DiscInfo.Tracks)
+    EXPECT_EQ(t.Problem.Kind, TCueProblemKind::None) << t.No;
 }
 
 TEST(CueSheet, AudioFileNamesAreTakenFromTheSheetsFolder) {
@@ -530,15 +566,17 @@ TEST(CueEncoding, MarksAndLegacyCodePages) {
       {"UTF-8 without mark", russian.toUtf8(), russian},
       {"UTF-16 LE", utf16le, western},
       {"UTF-16 BE", utf16be, western},
-      {"Windows-1252", Encode(western, "CP1252"), western},
+      {"Windows-1252", EncodeText(western, "CP1252"), western},
       // Short sheets the detector takes for a DOS, Mac or other ISO code page.
-      {"short Windows-1252 a", Encode(S("TITLE \"Señor\"\n"), "CP1252"), S("TITLE \"Señor\"\n")},
-      {"short Windows-1252 b", Encode(S("TITLE \"naïve\"\n"), "CP1252"), S("TITLE \"naïve\"\n")},
-      {"short Windows-1252 c", Encode(S("TITLE \"Don’t Stop – Live\"\n"), "CP1252"),
+      {"short Windows-1252 a", EncodeText(S("TITLE \"Señor\"\n"), "CP1252"),
+       S("TITLE \"Señor\"\n")},
+      {"short Windows-1252 b", EncodeText(S("TITLE \"Crème brûlée\"\n"), "CP1252"),
+       S("TITLE \"Crème brûlée\"\n")},
+      {"short Windows-1252 c", EncodeText(S("TITLE \"Don’t Stop – Live\"\n"), "CP1252"),
        S("TITLE \"Don’t Stop – Live\"\n")},
-      {"Windows-1251", Encode(russian, "CP1251"), russian},
-      {"GBK", Encode(chinese, "GBK"), chinese},
-      {"Shift-JIS", Encode(japanese, "SHIFT_JIS"), japanese},
+      {"Windows-1251", EncodeText(russian, "CP1251"), russian},
+      {"GBK", EncodeText(chinese, "GBK"), chinese},
+      {"Shift-JIS", EncodeText(japanese, "SHIFT_JIS"), japanese},
   };
   QTemporaryDir dir;
   for (const auto &c : cases) {
@@ -692,4 +730,319 @@ TEST(CueRealSheets, DetailsOfSomeSheets) {
   EXPECT_EQ(t2.TrackEndTimeStr, QStringLiteral("00:02:05.000"));
   EXPECT_TRUE(t3.FileName.contains(QStringLiteral("/03 - ")));
   EXPECT_EQ(t3.TrackStartMs, 0);
+}
+
+// Times a sheet gives that cannot be cut from the image: the track keeps its place in the
+// list with a reason, and its neighbours keep their times.
+TEST(CueTimeProblems, EachKindOnItsTrack) {
+  QTemporaryDir dir;
+  MakeAudio(dir, QStringLiteral("image.wav"), 10);
+  const QString audio = dir.filePath(QStringLiteral("image.wav"));
+  using K = TCueProblemKind;
+  const struct {
+    const char *What;
+    const char *Times[3];  // the INDEX lines of tracks 1-3 ("" for none)
+    K Kinds[3];
+    TTimes Good[3];  // times of the tracks without problem
+  } cases[] = {
+      {"seconds and frames out of range",
+       {"01 00:00:00", "01 99:99:99", "01 00:06:00"},
+       {K::None, K::BadTime, K::None},
+       {{0, 6000, 6000}, {}, {6000, 10000, 4000}}},
+      {"not numbers",
+       {"01 00:00:00", "01 ab:cd:ef", "01 00:06:00"},
+       {K::None, K::BadTime, K::None},
+       {{0, 6000, 6000}, {}, {6000, 10000, 4000}}},
+      {"negative",
+       {"01 00:00:00", "01 -1:00:00", "01 00:06:00"},
+       {K::None, K::BadTime, K::None},
+       {{0, 6000, 6000}, {}, {6000, 10000, 4000}}},
+      {"no time at all",
+       {"01 00:00:00", "01", "01 00:06:00"},
+       {K::None, K::BadTime, K::None},
+       {{0, 6000, 6000}, {}, {6000, 10000, 4000}}},
+      {"no INDEX line",
+       {"01 00:00:00", "", "01 00:06:00"},
+       {K::None, K::NoIndex, K::None},
+       {{0, 6000, 6000}, {}, {6000, 10000, 4000}}},
+      {"a bad pregap leaves the start",
+       {"01 00:00:00", "00 77:77:77\n01 00:04:00", "01 00:06:00"},
+       {K::None, K::BadTime, K::None},
+       {{0, 4000, 4000}, {}, {6000, 10000, 4000}}},
+      {"tracks out of order",
+       {"01 00:00:00", "01 00:05:00", "01 00:03:00"},
+       {K::None, K::Empty, K::StartOrder},
+       {{0, 5000, 5000}, {}, {}}},
+      {"INDEX lines out of order",
+       {"01 00:00:00", "00 00:05:00\n01 00:04:00", "01 00:06:00"},
+       {K::None, K::IndexOrder, K::None},
+       {{0, 5000, 5000}, {}, {6000, 10000, 4000}}},
+      {"two tracks at one time",
+       {"01 00:00:00", "01 00:05:00", "01 00:05:00"},
+       {K::None, K::Empty, K::None},
+       {{0, 5000, 5000}, {}, {5000, 10000, 5000}}},
+      {"past the end of the image",
+       {"01 00:00:00", "01 00:05:00", "01 00:12:00"},
+       {K::None, K::None, K::PastEnd},
+       {{0, 5000, 5000}, {5000, 10000, 5000}, {}}},
+      {"at the end of the image",
+       {"01 00:00:00", "01 00:05:00", "01 00:10:00"},
+       {K::None, K::None, K::PastEnd},
+       {{0, 5000, 5000}, {5000, 10000, 5000}, {}}},
+  };
+  for (const auto &c : cases) {
+    QString sheet = QStringLiteral("FILE \"image.wav\" WAVE\n");
+    for (const char *times : c.Times) {
+      sheet += QStringLiteral("TRACK 01 AUDIO\n");
+      for (const QString &line : QString::fromLatin1(times).split(u'\n', Qt::SkipEmptyParts))
+        sheet += QStringLiteral("INDEX ") + line + QLatin1Char('\n');
+    }
+    TCUE cue;
+    TFFprobe probe;
+    cue.Probe = probe.Hook();
+    cue.CueFileName = WriteCue(dir, QStringLiteral("times.cue"), sheet.toUtf8());
+    ASSERT_TRUE(cue.GetInfo()) << c.What;
+    ASSERT_EQ(cue.DiscInfo.TrackCount, 3) << c.What;
+    for (int i = 0; i < 3; ++i) {
+      const TTrackInfo &t = cue.DiscInfo.Tracks[i];
+      EXPECT_EQ(int(t.Problem.Kind), int(c.Kinds[i])) << c.What << ", track " << i + 1;
+      if (c.Kinds[i] == K::None) {
+        ExpectTimes(t, c.Good[i], c.What);
+      } else if (c.Kinds[i] == K::Empty || c.Kinds[i] == K::PastEnd) {
+        // No end or length the track does not have.
+        EXPECT_TRUE(t.DurationTimeStr.isEmpty()) << c.What << ", track " << i + 1;
+        EXPECT_EQ(t.DurationMsSec, 0) << c.What << ", track " << i + 1;
+      }
+    }
+  }
+}
+
+TEST(CueTimeProblems, ReasonsNameTheTrackAndTheTimes) {
+  TAppStrings strings;
+  const TMainModuleStrings &M = strings.Main;
+  TCUE cue;
+  cue.CueFileName = QStringLiteral("/nowhere/x.cue");
+  ASSERT_TRUE(cue.GetInfoFromText(
+      S("FILE \"x.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+        "INDEX 01 99:99:99\nTRACK 03 AUDIO\nINDEX 01 02:00:00\nTRACK 04 AUDIO\n"
+        "INDEX 01 01:00:00\nTRACK 05 AUDIO\n")));
+  const QList<TTrackInfo> &t = cue.DiscInfo.Tracks;
+  EXPECT_EQ(CueTrackProblemText(t[0], M), QString());
+  EXPECT_EQ(CueTrackProblemText(t[1], M),
+            S("Track 2: \"INDEX 01 99:99:99\" is not a valid time (mm:ss:ff in whole numbers, "
+              "seconds below 60, frames below 75)."));
+  EXPECT_EQ(CueTrackProblemText(t[2], M),
+            S("Track 3: it starts at 00:02:00.000 and the next track at 00:01:00.000: no audio "
+              "is left for it."));
+  EXPECT_EQ(CueTrackProblemText(t[3], M),
+            S("Track 4: it starts at 00:01:00.000, before the track above it (00:02:00.000): the "
+              "times are out of order."));
+  EXPECT_EQ(CueTrackProblemText(t[4], M),
+            S("Track 5: it has no INDEX line, so it has no place in the audio file."));
+}
+
+// Audio books run past 4 h 16 min: INDEX minutes are not cut to a byte, and ffmpeg is told
+// the full start.
+TEST(CueTimeProblems, HoursLongImages) {
+  TCUE cue;
+  cue.CueFileName = QStringLiteral("/books/book.cue");
+  ASSERT_TRUE(
+      cue.GetInfoFromText(S("FILE \"book.m4a\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "TRACK 02 AUDIO\nINDEX 01 256:30:00\n"
+                            "TRACK 03 AUDIO\nINDEX 01 300:00:00\n")));
+  const QList<TTrackInfo> &t = cue.DiscInfo.Tracks;
+  ExpectTimes(t[1], {15390000, 18000000, 2610000}, "book");
+  EXPECT_EQ(t[2].TrackStartMs, 18000000);
+  EXPECT_EQ(t[2].TrackStartTimeStr, QStringLiteral("05:00:00.000"));
+  EXPECT_EQ(t[2].Indexes[0].MSF.M, 300);
+
+  TEncoderControls c;
+  c.IsCue = true;
+  c.CueRowCaption = QStringLiteral("3");
+  c.CueSubItems = {t[2].Title,           t[2].Performer,       t[2].TrackStartTimeStr,
+                   t[2].TrackEndTimeStr, t[2].DurationTimeStr, t[2].FileName};
+  int row = 0;
+  TEncodingParams ep;
+  ep.li = &row;
+  ep.fIn = t[2].FileName;
+  ep.fOut = QStringLiteral("/books/03.mp3");
+  GetEncodingParams(c, ep);
+  const qsizetype ss = ep.Args_OnePass.indexOf(QStringLiteral("-ss"));
+  ASSERT_GE(ss, 0) << ep.Args_OnePass.join(u' ').toStdString();
+  EXPECT_EQ(ep.Args_OnePass.value(ss + 1), QStringLiteral("05:00:00.000"));
+}
+
+// An image that carries its sheet: every FILE line means the image itself.
+TEST(CueEmbedded, FlacCommentAndApeItem) {
+  QTemporaryDir dir;
+  const QByteArray sheet =
+      "PERFORMER \"Embedded Artist\"\r\nTITLE \"Inside\"\r\nFILE \"CDImage.wav\" WAVE\r\n"
+      "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
+      "  TRACK 02 AUDIO\r\n    TITLE \"Два\"\r\n    INDEX 01 00:02:00\r\n";
+  const QString flac = dir.filePath(QStringLiteral("image.flac"));
+  ASSERT_TRUE(MakeSine(
+      flac, 5,
+      {QStringLiteral("-metadata"), QStringLiteral("CUESHEET=") + QString::fromUtf8(sheet)}, 8000,
+      1));
+  QStringList images{flac};
+  const QString fixture = Fixture(QStringLiteral("ape/atl_v394.ape"));  // 7.65 s
+  const QString ape = dir.filePath(QStringLiteral("image.ape"));
+  if (!fixture.isEmpty() && HaveMutagen()) {
+    ASSERT_TRUE(QFile::copy(fixture, ape));
+    QFile::setPermissions(ape, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(WriteApeTagByMutagen(ape, {QStringLiteral("Cuesheet"), QString::fromUtf8(sheet)}));
+    images << ape;
+  }
+  for (const QString &image : images) {
+    TCUE cue;
+    TFFprobe probe;
+    cue.Probe = probe.Hook();
+    cue.CueFileName = image;
+    ASSERT_TRUE(cue.GetInfo()) << image.toStdString();
+    EXPECT_TRUE(cue.Embedded);
+    const TDiscInfo &d = cue.DiscInfo;
+    EXPECT_EQ(d.Title, QStringLiteral("Inside"));
+    EXPECT_EQ(d.FileName, image);
+    EXPECT_EQ(d.FileType, QStringLiteral("WAVE"));
+    ASSERT_EQ(d.TrackCount, 2);
+    EXPECT_EQ(d.Tracks[1].Title, S("Два"));
+    for (const TTrackInfo &t : d.Tracks) EXPECT_EQ(t.FileName, image);
+    EXPECT_EQ(d.Tracks[1].TrackEndMs, image == flac ? 5000 : 7646) << image.toStdString();
+    EXPECT_TRUE(cue.FileChoices.isEmpty());
+  }
+  if (images.size() < 2) GTEST_SKIP() << "APE fixture or mutagen missing";
+}
+
+TEST(CueEmbedded, FlacMetadataReading) {
+  QTemporaryDir dir;
+  const QString flac = dir.filePath(QStringLiteral("x.flac"));
+  ASSERT_TRUE(MakeSine(flac, 1,
+                       {QStringLiteral("-metadata"), QStringLiteral("cuesheet=TRACK 01 AUDIO"),
+                        QStringLiteral("-metadata"), QStringLiteral("TITLE=t")},
+                       8000, 1));
+  const QByteArray bytes = ReadFile(flac);
+  // An ID3v2 tag of 300 bytes (size in 7-bit bytes: 2, 44) in front of the stream.
+  const QByteArray id3 = QByteArray("ID3\x03\x00\x00\x00\x00\x02\x2C", 10) + QByteArray(300, '\0');
+  const qsizetype comments = bytes.indexOf("cuesheet=");
+  ASSERT_GT(comments, 0);
+  const struct {
+    const char *What;
+    QByteArray Bytes;
+    bool Found;
+  } cases[] = {
+      {"plain", bytes, true},
+      {"behind an ID3v2 tag", id3 + bytes, true},
+      {"cut inside the comments", bytes.left(comments + 4), false},
+      {"cut after the magic", bytes.left(6), false},
+      {"not FLAC", QByteArray("RIFF....WAVEfmt ") + bytes.mid(4), false},
+      {"empty", QByteArray(), false},
+      {"ID3v2 tag only", id3, false},
+  };
+  for (const auto &c : cases) {
+    QBuffer buffer;
+    buffer.setData(c.Bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QByteArray sheet;
+    EXPECT_EQ(ReadFlacCueSheet(buffer, sheet), c.Found) << c.What;
+    if (c.Found) {
+      EXPECT_EQ(sheet, QByteArray("TRACK 01 AUDIO")) << c.What;
+    }
+  }
+
+  // A comment whose length runs past its block ends the search without reading beyond it.
+  QByteArray damaged = bytes;
+  const qsizetype lengthAt = comments - 4;
+  damaged[lengthAt + 3] = '\x7F';
+  QBuffer buffer;
+  buffer.setData(damaged);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  QByteArray sheet;
+  EXPECT_FALSE(ReadFlacCueSheet(buffer, sheet));
+
+  // An audio file without a sheet, and a sheet named on its own.
+  TCUE cue;
+  cue.CueFileName = dir.filePath(QStringLiteral("plain.flac"));
+  ASSERT_TRUE(MakeSine(cue.CueFileName, 1, {}, 8000, 1));
+  EXPECT_FALSE(cue.GetInfo());
+  EXPECT_TRUE(cue.Embedded);
+  EXPECT_TRUE(cue.Src.isEmpty());
+  EXPECT_TRUE(IsCueSheetFileName(QStringLiteral("/a/b.CUE")));
+  EXPECT_FALSE(IsCueSheetFileName(QStringLiteral("/a/b.cue.flac")));
+}
+
+// The file a FILE line names is missing: the one audio file beside the sheet with the same
+// base name is taken, or, for a sheet of one file, the one with the sheet's own base name.
+TEST(CueFileChoice, MissingImageTakesTheOneBesideIt) {
+  const struct {
+    const char *What;
+    std::vector<const char *> Files;  // beside the sheet "album.cue"
+    const char *FileLines;
+    std::vector<const char *> Want;  // the tracks' files, by name
+  } cases[] = {
+      {"other extension", {"disc.flac"}, "FILE \"disc.wav\" WAVE", {"disc.flac"}},
+      {"other letter case", {"disc.ape"}, "FILE \"Disc.WAV\" WAVE", {"disc.ape"}},
+      {"Windows path", {"disc.wv"}, "FILE \"C:\\Rips\\disc.wav\" WAVE", {"disc.wv"}},
+      {"the sheet's own name",
+       {"Album.flac", "cover.jpg"},
+       "FILE \"CDImage.wav\" WAVE",
+       {"Album.flac"}},
+      {"two candidates: no guess",
+       {"disc.flac", "disc.ape"},
+       "FILE \"disc.wav\" WAVE",
+       {"disc.wav"}},
+      {"not audio", {"disc.txt", "disc.jpg"}, "FILE \"disc.wav\" WAVE", {"disc.wav"}},
+      {"present file stays", {"disc.wav", "disc.flac"}, "FILE \"disc.wav\" WAVE", {"disc.wav"}},
+      {"two files named",
+       {"a.flac", "b.flac", "album.ape"},
+       "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"b.wav\" WAVE",
+       {"a.flac", "b.flac"}},
+      {"two files, one missing without match",
+       {"a.flac", "album.ape"},
+       "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"zz.wav\" WAVE",
+       {"a.flac", "zz.wav"}},
+  };
+  for (const auto &c : cases) {
+    QTemporaryDir dir;
+    QStringList want;
+    for (const char *f : c.Want) want.append(QString::fromLatin1(f));
+    for (const char *f : c.Files) WriteFile(dir.filePath(QString::fromLatin1(f)), "x");
+    QDir(dir.path()).mkdir(QStringLiteral("disc.mp3"));  // a folder is never taken
+    TCUE cue;
+    cue.CueFileName = WriteCue(dir, QStringLiteral("album.cue"),
+                               QByteArray(c.FileLines) + "\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
+    ASSERT_TRUE(cue.GetInfo()) << c.What;
+    QStringList got;
+    for (const TTrackInfo &t : cue.DiscInfo.Tracks) {
+      const QString name = QFileInfo(t.FileName).fileName();
+      if (!got.contains(name)) got.append(name);
+      for (const TIndexInfo &ix : t.Indexes) EXPECT_EQ(ix.FileName, t.FileName) << c.What;
+    }
+    EXPECT_EQ(got, want) << c.What;
+    for (const TCueFileChoice &choice : cue.FileChoices) {
+      EXPECT_FALSE(QFileInfo::exists(choice.Named)) << c.What;
+      EXPECT_TRUE(want.contains(QFileInfo(choice.Taken).fileName())) << c.What;
+      EXPECT_EQ(QFileInfo(choice.Taken).path(), dir.path()) << c.What;
+    }
+    const bool changed = want.first() != QStringLiteral("disc.wav") &&
+                         !QString::fromLatin1(c.What).startsWith(QStringLiteral("present"));
+    EXPECT_EQ(!cue.FileChoices.isEmpty(), changed) << c.What;
+  }
+}
+
+// The code page chosen on the CUE page reads a sheet the detector gets wrong.
+TEST(CueEncoding, ChosenCodePage) {
+  const QString russian =
+      S("PERFORMER \"ДДТ\"\r\nTITLE \"Я\"\r\nFILE \"disc.wav\" WAVE\r\n"
+        "  TRACK 01 AUDIO\r\n    TITLE \"Всё\"\r\n    INDEX 01 00:00:00\r\n");
+  const QByteArray bytes = EncodeText(russian, "CP1251");
+  TCUE cue;
+  cue.CueFileName = QStringLiteral("/x/disc.cue");
+  cue.GetInfoFromBytes(bytes);
+  EXPECT_NE(cue.DiscInfo.Title, S("Я"));
+  EXPECT_EQ(cue.UsedCodePage, QByteArray("WINDOWS-1252"));
+  cue.CodePage = "WINDOWS-1251";
+  cue.GetInfoFromBytes(bytes);
+  EXPECT_EQ(cue.DiscInfo.Title, S("Я"));
+  EXPECT_EQ(cue.DiscInfo.Tracks.value(0).Title, S("Всё"));
+  EXPECT_EQ(cue.UsedCodePage, QByteArray("WINDOWS-1251"));
 }

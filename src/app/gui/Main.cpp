@@ -934,6 +934,8 @@ void TFormMain::SetLang() {
   chCueSaveM3u->setText(M.chCueSaveM3u);
   lblCueFileMask->setText(M.lblCueFileMask);
   btnCueFileNamesPreview->setText(M.btnCueFileNamesPreview);
+  lblCueEncoding->setText(M.lblCueEncoding);
+  cbCueEncoding->setItemText(0, M.CueEncoding_Auto);
 
   cpOutput->setCaption(M.cpOutput);
   cpProfile->setCaption(M.cpProfile);
@@ -1106,6 +1108,7 @@ void TFormMain::DisableAll() {
   // while a run goes on. The CUE page's own controls stay usable.
   pcMain->tabBar()->setEnabled(false);
   cpg->setEnabled(false);
+  cbCueEncoding->setEnabled(false);  // reading the sheet again would replace the rows
   for (QAction *a : Actions) a->setEnabled(false);
 }
 
@@ -1114,6 +1117,7 @@ void TFormMain::EnableAll() {
   lv->setEnabled(true);
   pcMain->tabBar()->setEnabled(true);
   cpg->setEnabled(true);
+  cbCueEncoding->setEnabled(true);
   for (QAction *a : Actions) a->setEnabled(true);
   InitControls();
 }

@@ -147,6 +147,12 @@ class TFormMain : public QMainWindow {
   // The playlist of a CUE run: `outputs` (one full path a line) into "<disc title>.m3u" in
   // `folder` ("playlist.m3u" when the title gives no name). False when it cannot be written.
   bool SaveCuePlaylist(const QString &folder, const QStringList &outputs);
+  // Why a CUE row cannot be converted (its sheet gives it unusable times); empty when it can.
+  // Such a row fails with this reason and no ffmpeg run.
+  QString CueRowProblem(const QTreeWidgetItem *li) const;
+  // The "Text encoding" box changed: reads the open sheet again in that code page, keeping
+  // the check marks of the rows.
+  void cbCueEncodingChange();
 
   // The batch conversion.
   void actConvertExecute();
@@ -257,6 +263,9 @@ class TFormMain : public QMainWindow {
   QLabel *lblCueDiscInfo_AudioFile = nullptr;
   QLineEdit *edCueDiscInfo_AudioFile = nullptr;
   QLabel *lblCueAudioFileInfo = nullptr;  // codec, channels, rate, size, encoder
+  QLabel *lblCueAudioFileNote = nullptr;  // which file was taken, where the sheet came from
+  QLabel *lblCueEncoding = nullptr;
+  QComboBox *cbCueEncoding = nullptr;  // "Automatic", then CueTextEncodings()
   QLabel *lblCueDiscInfo_Performer = nullptr;
   QLineEdit *edCueDiscInfo_Performer = nullptr;
   QLabel *lblCueDiscInfo_Title = nullptr;

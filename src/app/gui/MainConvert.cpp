@@ -240,6 +240,23 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       row->setForeground(lvcStatus, color.isValid() ? QBrush(color) : QBrush());
     };
 
+    // A CUE track whose sheet gives it unusable times fails with the reason, without an
+    // ffmpeg run; the other rows go on.
+    if (const QString problem = cue ? CueRowProblem(row) : QString(); !problem.isEmpty()) {
+      ++ErrorCount;
+      FormErrors->AddErrorLogEntry(problem + QStringLiteral("\r\n") + input, ErrorCount);
+      FormProgress->lblInputFile->setText(input);
+      FormProgress->lblOutputFile->clear();
+      FormProgress->lblStatus->setText(sError);
+      FormProgress->lblStatus->setStyleSheet(
+          QStringLiteral("color: %1;").arg(ToQColor(AppParams.ColorError).name()));
+      if (bAbortForced || bAbortRequested) {
+        abortSeen = true;
+        break;
+      }
+      continue;
+    }
+
     ClearVideoFileInfo(CurrentFileInfo);
     ProbeMediaFile(input, EncodingParams.ffmpeg, CurrentFileInfo);
     FormProgress->lblInputFile->setText(input);

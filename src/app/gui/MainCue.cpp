@@ -21,7 +21,6 @@
 #include <algorithm>
 
 #include "app/PROCS.h"
-#include "ui/gui/Dialogs.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
@@ -33,6 +32,7 @@
 #include "tags/TagTransfer.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
+#include "ui/gui/Dialogs.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 #include "util/TextFiles.h"
@@ -45,6 +45,9 @@ const QColor kTitleColor(0x00, 0x00, 0xD9);
 
 // Column of lvCue that holds sub-item i (the caption, with the check box, is column 0).
 constexpr int CueCol(int subItem) { return subItem + 1; }
+
+// The note under the audio file: which file was taken, where the sheet came from.
+const QColor kNoteColor(0xA0, 0x50, 0x00);
 
 QLineEdit *MakeDiscEdit(QWidget *parent, const char *name, const QColor &color = QColor(),
                         bool bold = false) {
@@ -122,6 +125,23 @@ void TFormMain::CreateCuePage(QWidget *page) {
     pal.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     lblCueAudioFileInfo->setPalette(pal);
   }
+  lblCueAudioFileNote = new QLabel(gbCueDiscInfo);
+  lblCueAudioFileNote->setObjectName(QStringLiteral("lblCueAudioFileNote"));
+  lblCueAudioFileNote->setWordWrap(true);
+  {
+    QPalette pal = lblCueAudioFileNote->palette();
+    pal.setColor(QPalette::WindowText, kNoteColor);
+    lblCueAudioFileNote->setPalette(pal);
+  }
+  lblCueAudioFileNote->hide();
+  cbCueEncoding = new QComboBox(gbCueDiscInfo);
+  cbCueEncoding->setObjectName(QStringLiteral("cbCueEncoding"));
+  cbCueEncoding->setMaxVisibleItems(16);
+  cbCueEncoding->addItem(QString(), QByteArray());  // "Automatic": its text comes from SetLang
+  for (const TCueTextEncoding &e : CueTextEncodings()) cbCueEncoding->addItem(e.Name, e.CodePage);
+  cbCueEncoding->setItemText(0, AppStrings->Main.CueEncoding_Auto);
+  lblCueEncoding = new QLabel(gbCueDiscInfo);
+  lblCueEncoding->setBuddy(cbCueEncoding);
   edCueDiscInfo_Performer = MakeDiscEdit(gbCueDiscInfo, "edCueDiscInfo_Performer", kPerformerColor);
   label(lblCueDiscInfo_Performer, edCueDiscInfo_Performer);
   edCueDiscInfo_Title = MakeDiscEdit(gbCueDiscInfo, "edCueDiscInfo_Title", kTitleColor);
@@ -150,10 +170,24 @@ void TFormMain::CreateCuePage(QWidget *page) {
 
   // Two columns of labelled fields under the sheet's path and its audio file.
   g->addWidget(lblCueFileDesc, 0, 0);
-  g->addWidget(lblCueFile, 0, 1, 1, 3);
+  {
+    auto *top = new QHBoxLayout();
+    top->setSpacing(6);
+    top->addWidget(lblCueFile, 1);
+    top->addSpacing(12);
+    top->addWidget(lblCueEncoding);
+    top->addWidget(cbCueEncoding);
+    g->addLayout(top, 0, 1, 1, 3);
+  }
   g->addWidget(lblCueDiscInfo_AudioFile, 1, 0);
   g->addWidget(edCueDiscInfo_AudioFile, 1, 1, 1, 3);
-  g->addWidget(lblCueAudioFileInfo, 2, 1, 1, 3);
+  {
+    auto *info = new QVBoxLayout();
+    info->setSpacing(2);
+    info->addWidget(lblCueAudioFileInfo);
+    info->addWidget(lblCueAudioFileNote);
+    g->addLayout(info, 2, 1, 1, 3);
+  }
   g->addWidget(lblCueDiscInfo_Performer, 3, 0);
   g->addWidget(edCueDiscInfo_Performer, 3, 1);
   g->addWidget(lblCueDiscInfo_Songwriter, 3, 2);
@@ -245,6 +279,7 @@ void TFormMain::CreateCuePage(QWidget *page) {
     FormCueTracks->GetInfoFromItem(item);
     FormCueTracks->ShowNearOwner();
   });
+  connect(cbCueEncoding, &QComboBox::currentIndexChanged, this, [this] { cbCueEncodingChange(); });
   connect(actOpenCue, &QAction::triggered, this, [this] { actOpenCueExecute(); });
   connect(actEditCueTrack, &QAction::triggered, this, [this] { actEditCueTrackExecute(); });
   lvCue->installEventFilter(this);
@@ -266,6 +301,8 @@ void TFormMain::ClearCueInfo() {
   lblCueDiscInfo_Duration->clear();
   lblCueAudioFileInfo->clear();
   lblCueAudioFileInfo->setToolTip(QString());
+  lblCueAudioFileNote->clear();
+  lblCueAudioFileNote->hide();
 }
 
 void TFormMain::OpenCue(const QString &fileName) {
@@ -292,10 +329,22 @@ void TFormMain::OpenCue(const QString &fileName) {
     return vfi.Duration > 0;
   };
   Cue->CueFileName = fName;
+  Cue->CodePage = cbCueEncoding->currentData().toByteArray();
   lblCueFile->setText(fName);
   lblCueFile->setToolTip(fName);
   Cue->GetInfo();
   Cue->Probe = nullptr;
+
+  const TMainModuleStrings &M = AppStrings->Main;
+  if (Cue->Embedded && Cue->Src.isEmpty() && QFileInfo(fName).isFile())
+    ShowWarning(this, FormatLangStr(M.CueNoEmbeddedSheet, fName));
+  QStringList notes;
+  if (Cue->Embedded && !Cue->Src.isEmpty()) notes.append(M.CueSheetEmbedded);
+  for (const TCueFileChoice &c : Cue->FileChoices)
+    notes.append(FormatLangStr(M.CueAudioFileTaken, QFileInfo(c.Named).fileName(),
+                               QFileInfo(c.Taken).fileName()));
+  lblCueAudioFileNote->setText(notes.join(QLatin1Char(' ')));
+  lblCueAudioFileNote->setVisible(!notes.isEmpty());
 
   const TDiscInfo &D = Cue->DiscInfo;
   edCueDiscInfo_AudioFile->setText(D.FileName);
@@ -347,14 +396,19 @@ void TFormMain::OpenCue(const QString &fileName) {
     item->setForeground(CueCol(1), edCueDiscInfo_Performer->palette().color(QPalette::Text));
     for (int i = 2; i <= 4; ++i) item->setTextAlignment(CueCol(i), Qt::AlignCenter);
     item->setCheckState(0, Qt::Checked);
+    // A track whose times are unusable stays in the list, marked, and fails with its reason
+    // when converted.
+    SetCueRowProblem(item, CueTrackProblemText(t, M));
   }
   fFillingList = old;
   InitControls();
 }
 
 void TFormMain::actOpenCueExecute() {
-  const QString filter =
-      AppStrings->Main.dlgOpenCue_Filter + QStringLiteral(" (*.cue *.CUE *.Cue)");
+  const QString filter = AppStrings->Main.dlgOpenCue_Filter +
+                         QStringLiteral(" (*.cue *.CUE *.Cue);;") +
+                         AppStrings->Main.dlgOpenCue_FilterImages +
+                         QStringLiteral(" (*.ape *.APE *.flac *.FLAC *.wv *.WV)");
   const QStringList files =
       Dialogs().OpenFileNames(this, AppStrings->Main.actOpenCue, dlgOpenInitialDir, filter, false);
   if (files.isEmpty() || files.constFirst().isEmpty()) return;
@@ -438,4 +492,24 @@ bool TFormMain::SaveCuePlaylist(const QString &folder, const QStringList &output
   QString dir = NormalizeDir(folder);
   if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
   return WriteTextLines(dir + name + QStringLiteral(".m3u"), outputs);
+}
+
+QString TFormMain::CueRowProblem(const QTreeWidgetItem *li) const { return CueRowProblemText(li); }
+
+void TFormMain::cbCueEncodingChange() {
+  if (bConverting || !Cue || Cue->CueFileName.isEmpty()) return;
+  QList<Qt::CheckState> checks;
+  for (int i = 0; i < lvCue->topLevelItemCount(); ++i)
+    checks.append(lvCue->topLevelItem(i)->checkState(0));
+  const int selected = lvCue->currentItem() ? lvCue->indexOfTopLevelItem(lvCue->currentItem()) : -1;
+  const QString sheet = Cue->CueFileName;  // OpenCue replaces Cue
+  OpenCue(sheet);
+  const bool old = fFillingList;
+  fFillingList = true;
+  for (int i = 0; i < checks.size() && i < lvCue->topLevelItemCount(); ++i)
+    lvCue->topLevelItem(i)->setCheckState(0, checks.at(i));
+  fFillingList = old;
+  if (selected >= 0 && selected < lvCue->topLevelItemCount())
+    lvCue->setCurrentItem(lvCue->topLevelItem(selected));
+  InitControls();
 }

@@ -19,6 +19,7 @@
 #include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
+#include "cue/EmbeddedCue.h"
 #include "settings/FileList.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
@@ -131,6 +132,9 @@ void TFormMain::actAddFolderExecute() {
 }
 
 void TFormMain::DropFiles(const QStringList &dropped) {
+  // On the CUE Sheet page an audio file that carries its CUE sheet opens like a .cue file.
+  const bool cuePage = IsCue();
+  QByteArray embedded;
   pcMain->setCurrentWidget(tsFiles);
   QStringList names;
   for (const QString &n : dropped)
@@ -144,7 +148,8 @@ void TFormMain::DropFiles(const QStringList &dropped) {
     const QString ext = fi.suffix().toUpper();
     if (fi.isFile() && ext == QLatin1String("LST")) {
       LoadFileList(name);
-    } else if (fi.isFile() && ext == QLatin1String("CUE")) {
+    } else if (fi.isFile() &&
+               (ext == QLatin1String("CUE") || (cuePage && ReadEmbeddedCueSheet(name, embedded)))) {
       dlgSaveBATInitialDir = fi.absolutePath();
       OpenCue(name);
       break;

@@ -1,10 +1,12 @@
 #include "cue/gui/CueTracks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -17,7 +19,30 @@ namespace {
 // Column of the track list that holds sub-item i (the caption is column 0).
 constexpr int CueCol(int subItem) { return subItem + 1; }
 
+// Item data of column 0 of a marked row: the reason.
+constexpr int kProblemRole = Qt::UserRole + 1;
+
 }  // namespace
+
+void SetCueRowProblem(QTreeWidgetItem *li, const QString &reason) {
+  if (!li) return;
+  const bool marked = !reason.isEmpty();
+  li->setData(0, kProblemRole, marked ? QVariant(reason) : QVariant());
+  // The icon stands before the title: the narrow number column has no room for it.
+  li->setIcon(CueCol(0),
+              marked ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
+  for (int c = 0; c < li->columnCount(); ++c) {
+    li->setBackground(c, marked ? QBrush(QColor(0xFF, 0xE0, 0xE0)) : QBrush());
+    li->setToolTip(c, reason);
+  }
+  // The audio file column shows its full path as tooltip.
+  const QString file = li->text(CueCol(5));
+  li->setToolTip(CueCol(5), marked ? file + QLatin1Char('\n') + reason : file);
+}
+
+QString CueRowProblemText(const QTreeWidgetItem *li) {
+  return li ? li->data(0, kProblemRole).toString() : QString();
+}
 
 TFormCueTracks::TFormCueTracks(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -169,6 +194,9 @@ void TFormCueTracks::InitControls() {
 void TFormCueTracks::actSaveExecute() {
   QTreeWidgetItem *li = SelectedItem();
   if (!li) return;
+  // Times typed by hand take the place of the sheet's unusable ones: the mark goes.
+  if (li->text(CueCol(2)) != edStartPos->text() || li->text(CueCol(4)) != edDuration->text())
+    SetCueRowProblem(li, QString());
   // The End column stays as it is; the texts are used as typed.
   li->setText(0, edTrackNo->text());
   li->setText(CueCol(0), edTitle->text());

@@ -9,6 +9,12 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// The mark of a track row whose times the sheet gives unusable: a warning icon, a tinted
+// background, the reason as tooltip and as item data. An empty reason removes the mark.
+void SetCueRowProblem(QTreeWidgetItem *li, const QString &reason);
+// The reason a row was marked with; empty for a row without mark.
+QString CueRowProblemText(const QTreeWidgetItem *li);
+
 // The editor of one CUE track: a modeless tool window that works on the main window's
 // track list directly and follows its selection while it is visible. Its texts are
 // written back as typed; nothing is checked or recomputed.

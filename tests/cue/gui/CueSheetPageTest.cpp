@@ -20,12 +20,13 @@
 #include "TestSupport.h"
 #include "app/PROCS.h"
 #include "app/gui/Application.h"
-#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
 #include "cue/gui/CueTracks.h"
 #include "process/ConRun.h"
+#include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
+#include "ui/gui/Dialogs.h"
 #include "util/KW_FileSystem.h"
 
 namespace {
@@ -306,6 +307,151 @@ TEST_F(CueSheetPage, PlaylistAfterAbortAndWithWavOutput) {
   EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("out/playlist.m3u"))));
 }
 
+// Track 2's INDEX 01 cannot be a time: the row is marked, and converting fails it alone with
+// the reason while the other tracks convert.
+TEST_F(CueSheetPage, UnusableTrackIsMarkedAndFailsAloneWithItsReason) {
+  ASSERT_TRUE(testsupport::WriteFile(
+      sheet, QByteArray(kSheet).replace("INDEX 01 00:07:37", "INDEX 01 00:99:37")));
+  M->OpenCue(sheet);
+  ASSERT_EQ(M->lvCue->topLevelItemCount(), 3);
+  const QString reason = M->CueRowProblem(Row(1));
+  EXPECT_EQ(reason.toStdString(),
+            "Track 2: \"INDEX 01 00:99:37\" is not a valid time (mm:ss:ff in whole numbers, "
+            "seconds below 60, frames below 75).");
+  EXPECT_FALSE(Row(1)->icon(1).isNull());
+  EXPECT_EQ(Row(1)->toolTip(1), reason);
+  EXPECT_EQ(Row(1)->text(3), QString());  // no start
+  for (int i : {0, 2}) {
+    EXPECT_TRUE(M->CueRowProblem(Row(i)).isEmpty());
+    EXPECT_TRUE(Row(i)->icon(1).isNull());
+  }
+  // Track 1 ends at track 2's pregap, which is still a valid time.
+  EXPECT_EQ(Row(0)->text(5), QStringLiteral("00:00:06.000"));
+
+  PrepareRun();
+  M->actConvert->trigger();
+  EXPECT_EQ(M->LastRunExitStatus, 1);
+  EXPECT_EQ(Outputs(QStringLiteral("*.mp3")),
+            (QStringList{QLatin1String(kTracks[0].Name), QLatin1String(kTracks[2].Name)}));
+  EXPECT_EQ(ErrorCount, 1);
+  const QStringList log = FormErrors->LogLines();
+  EXPECT_TRUE(log.contains(reason)) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(log.contains(P(QStringLiteral("disc image.wav")))) << log.join(u'\n').toStdString();
+  // The playlist lists what was made.
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("out/Test_ Album.m3u"))).count("\r\n"), 2);
+
+  // A start and length typed in the track editor take the sheet's place: the mark goes and
+  // the track converts.
+  M->lvCue->setCurrentItem(Row(1));
+  M->actEditCueTrack->trigger();
+  FormCueTracks->edStartPos->setText(QStringLiteral("00:00:07.493"));
+  FormCueTracks->edDuration->setText(QStringLiteral("00:00:05.574"));
+  FormCueTracks->actSave->trigger();
+  FormCueTracks->close();
+  EXPECT_TRUE(M->CueRowProblem(Row(1)).isEmpty());
+  EXPECT_TRUE(Row(1)->icon(1).isNull());
+  Row(0)->setCheckState(0, Qt::Unchecked);
+  Row(2)->setCheckState(0, Qt::Unchecked);
+  M->actConvert->trigger();
+  EXPECT_EQ(M->LastRunExitStatus, 0);
+  EXPECT_TRUE(Outputs(QStringLiteral("*.mp3")).contains(QLatin1String(kTracks[1].Name)));
+}
+
+// A short cp1251 sheet the detector takes for Windows-1252: choosing Windows-1251 reads it
+// again, the check marks stay, and the choice holds for the next sheet of the session.
+TEST_F(CueSheetPage, TextEncodingBoxReadsTheSheetAgain) {
+  const QString russian = QString::fromUtf8(
+      "PERFORMER \"ДДТ\"\r\nTITLE \"Я\"\r\nFILE \"disc image.wav\" WAVE\r\n"
+      "  TRACK 01 AUDIO\r\n    TITLE \"Всё\"\r\n    INDEX 01 00:00:00\r\n"
+      "  TRACK 02 AUDIO\r\n    TITLE \"Ёж\"\r\n    INDEX 01 00:10:00\r\n");
+  ASSERT_TRUE(testsupport::WriteFile(sheet, testsupport::EncodeText(russian, "CP1251")));
+  EXPECT_EQ(M->cbCueEncoding->currentText(), QStringLiteral("Automatic"));
+  M->OpenCue(sheet);
+  ASSERT_EQ(M->lvCue->topLevelItemCount(), 2);
+  EXPECT_NE(M->edCueDiscInfo_Title->text(), QString::fromUtf8("Я"));
+  Row(1)->setCheckState(0, Qt::Unchecked);
+
+  const int cp1251 = M->cbCueEncoding->findText(QStringLiteral("Windows-1251"));
+  ASSERT_GT(cp1251, 0);
+  M->cbCueEncoding->setCurrentIndex(cp1251);
+  EXPECT_EQ(M->edCueDiscInfo_Performer->text(), QString::fromUtf8("ДДТ"));
+  EXPECT_EQ(M->edCueDiscInfo_Title->text(), QString::fromUtf8("Я"));
+  ASSERT_EQ(M->lvCue->topLevelItemCount(), 2);
+  EXPECT_EQ(Row(0)->text(1), QString::fromUtf8("Всё"));
+  EXPECT_EQ(Row(1)->text(1), QString::fromUtf8("Ёж"));
+  EXPECT_EQ(Row(0)->checkState(0), Qt::Checked);
+  EXPECT_EQ(Row(1)->checkState(0), Qt::Unchecked);
+
+  const QString other = P(QStringLiteral("other.cue"));
+  ASSERT_TRUE(testsupport::WriteFile(
+      other, testsupport::EncodeText(QString::fromUtf8("PERFORMER \"Би-2\"\r\nTITLE \"Всё\"\r\n"
+                                                       "TRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n"),
+                                     "CP1251")));
+  M->OpenCue(other);
+  EXPECT_EQ(M->cbCueEncoding->currentIndex(), cp1251);
+  EXPECT_EQ(M->edCueDiscInfo_Performer->text(), QString::fromUtf8("Би-2"));
+  // Back to the detection.
+  M->cbCueEncoding->setCurrentIndex(0);
+  EXPECT_NE(M->edCueDiscInfo_Performer->text(), QString::fromUtf8("Би-2"));
+}
+
+// A FLAC image that carries its sheet opens from the open dialog and by a drop on the CUE
+// page; dropped on the Files page it is handled as before. An audio file without a sheet says
+// so.
+TEST_F(CueSheetPage, ImageWithItsSheetOpensFromTheDialogAndByDrop) {
+  const QString flac = P(QStringLiteral("image.flac"));
+  ASSERT_TRUE(testsupport::MakeSine(
+      flac, 20.0,
+      {QStringLiteral("-metadata"), QStringLiteral("CUESHEET=") + QString::fromUtf8(kSheet)}));
+  M->pcMain->setCurrentWidget(M->tsFiles);
+  dialogs->openAnswer = {flac};
+  M->actOpenCue->trigger();
+  EXPECT_TRUE(M->IsCue());
+  EXPECT_EQ(M->lblCueFile->text(), flac);
+  EXPECT_EQ(M->edCueDiscInfo_AudioFile->text(), flac);
+  EXPECT_EQ(M->lblCueAudioFileNote->text(),
+            QStringLiteral("The CUE sheet is the one stored in this audio file."));
+  EXPECT_FALSE(M->lblCueAudioFileNote->isHidden());
+  ASSERT_EQ(M->lvCue->topLevelItemCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Row(i)->text(6), flac);
+  EXPECT_EQ(Row(2)->text(4), QStringLiteral("00:00:20.000"));
+
+  M->OpenCue(sheet);
+  EXPECT_TRUE(M->lblCueAudioFileNote->isHidden());
+  M->pcMain->setCurrentWidget(M->tsFiles);
+  M->DropFiles({flac});
+  EXPECT_EQ(M->lblCueFile->text(), sheet);
+  EXPECT_FALSE(M->IsCue());
+  M->pcMain->setCurrentWidget(M->tsCUE);
+  M->DropFiles({flac});
+  EXPECT_TRUE(M->IsCue());
+  EXPECT_EQ(M->lblCueFile->text(), flac);
+  EXPECT_EQ(M->lvCue->topLevelItemCount(), 3);
+
+  const QString plain = P(QStringLiteral("plain.flac"));
+  ASSERT_TRUE(testsupport::MakeSine(plain, 1.0));
+  dialogs->messages.clear();
+  M->OpenCue(plain);
+  EXPECT_EQ(dialogs->messages, QStringList{plain + QStringLiteral(" holds no CUE sheet.")});
+  EXPECT_EQ(M->lvCue->topLevelItemCount(), 0);
+}
+
+// The sheet names "disc image.wav"; "disc image.flac" lies beside it and is taken.
+TEST_F(CueSheetPage, MissingImageIsReplacedAndThePageSaysSo) {
+  ASSERT_TRUE(QFile::remove(P(QStringLiteral("disc image.wav"))));
+  const QString flac = P(QStringLiteral("disc image.flac"));
+  ASSERT_TRUE(testsupport::MakeSine(flac, 20.0));
+  M->OpenCue(sheet);
+  EXPECT_EQ(M->edCueDiscInfo_AudioFile->text(), flac);
+  EXPECT_EQ(M->lblCueAudioFileNote->text(),
+            QStringLiteral("\"disc image.wav\" does not exist: \"disc image.flac\" is used in its "
+                           "place."));
+  EXPECT_FALSE(M->lblCueAudioFileNote->isHidden());
+  ASSERT_EQ(M->lvCue->topLevelItemCount(), 3);
+  EXPECT_EQ(Row(2)->text(6), flac);
+  EXPECT_EQ(Row(2)->text(5), QStringLiteral("00:00:06.933"));
+}
+
 // The unattended split, run as its own process without a display.
 TEST(CueSheetCommandLine, SplitsADiscImageUnattended) {
   QTemporaryDir tmp;
@@ -328,6 +474,64 @@ TEST(CueSheetCommandLine, SplitsADiscImageUnattended) {
                          QStringLiteral("03. Close.mp3")}));
   const QByteArray m3u = testsupport::ReadFile(P(QStringLiteral("out/Test_ Album.m3u")));
   EXPECT_EQ(m3u.count("\r\n"), 3) << m3u.toStdString();
+}
+
+// Images that carry their sheet, named with -CUE (before or after the file), and a sheet whose
+// FILE names an image that was compressed afterwards, split unattended into the sheet's tracks.
+TEST(CueSheetCommandLine, EmbeddedAndMisnamedImagesSplitUnattended) {
+  if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+    GTEST_SKIP() << "ffprobe missing";
+  QTemporaryDir tmp;
+  auto P = [&](const QString &n) -> QString { return tmp.path() + QLatin1Char('/') + n; };
+  // Three tracks in 7 s, so that the 7.65 s APE fixture holds them too.
+  const QString sheet = QStringLiteral(
+      "TITLE \"Short\"\r\nFILE \"CDImage.wav\" WAVE\r\n"
+      "  TRACK 01 AUDIO\r\n    TITLE \"Opening\"\r\n    INDEX 01 00:00:00\r\n"
+      "  TRACK 02 AUDIO\r\n    TITLE \"Middle\"\r\n    INDEX 00 00:02:00\r\n"
+      "    INDEX 01 00:02:37\r\n"
+      "  TRACK 03 AUDIO\r\n    TITLE \"Close\"\r\n    INDEX 01 00:05:00\r\n");
+  ASSERT_TRUE(
+      testsupport::MakeSine(P(QStringLiteral("flac/image.flac")), 7.0,
+                            {QStringLiteral("-metadata"), QStringLiteral("CUESHEET=") + sheet}));
+  ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("misnamed/CDImage.flac")), 7.0));
+  ASSERT_TRUE(testsupport::WriteFile(P(QStringLiteral("misnamed/album.cue")), sheet.toUtf8()));
+  struct TCase {
+    const char *What;
+    QStringList Args;
+    double Last;  // length of track 3
+  };
+  QList<TCase> cases{
+      {"FLAC with -CUE", {QStringLiteral("-CUE"), P(QStringLiteral("flac/image.flac"))}, 2.0},
+      {"misnamed image", {P(QStringLiteral("misnamed/album.cue"))}, 2.0}};
+  const QString fixture = testsupport::Fixture(QStringLiteral("ape/atl_v394.ape"));
+  const QString ape = P(QStringLiteral("ape/image.ape"));
+  if (!fixture.isEmpty() && testsupport::HaveMutagen()) {
+    QDir().mkpath(P(QStringLiteral("ape")));
+    ASSERT_TRUE(QFile::copy(fixture, ape));
+    QFile::setPermissions(ape, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(testsupport::WriteApeTagByMutagen(ape, {QStringLiteral("Cuesheet"), sheet}));
+    cases.append({"APE with -CUE after it", {ape, QStringLiteral("-cue")}, 2.653});
+  }
+  for (const TCase &c : cases) {
+    const QString out = P(QStringLiteral("out%1").arg(&c - cases.data()));
+    QString err;
+    EXPECT_EQ(RunVelmoraHeadless(
+                  QStringList{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                              QStringLiteral("-SILENT=2"), QStringLiteral("-OUTDIR=") + out} +
+                      c.Args,
+                  tmp.path(), &err),
+              0)
+        << c.What << ": " << err.toStdString();
+    const QStringList mp3 = QDir(out).entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(mp3, (QStringList{QStringLiteral("01. Opening.mp3"), QStringLiteral("02. Middle.mp3"),
+                                QStringLiteral("03. Close.mp3")}))
+        << c.What;
+    const double lengths[] = {2.0, 5.0 - 2.493, c.Last};
+    for (int i = 0; i < mp3.size() && i < 3; ++i)
+      EXPECT_NEAR(ProbeSeconds(out + QLatin1Char('/') + mp3.at(i)), lengths[i], 0.03)
+          << c.What << " " << mp3.at(i).toStdString();
+  }
+  if (cases.size() < 3) GTEST_SKIP() << "APE fixture or mutagen missing";
 }
 
 // Not a check: saves a picture of the main window with a sheet open when VELMORA_SCREENSHOT
