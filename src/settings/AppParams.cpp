@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "platform/Platform.h"
+#include "settings/ProgramFolders.h"
 #include "util/KW_FileSystem.h"
 
 TAppParams AppParams;
@@ -45,7 +46,8 @@ QString MediaInfoInTools(const QString &toolsDir) {
 
 void InitAppParams(TAppParams &P) {
   AppDir = ExeDir();
-  InitAppParams(P, AppDir);
+  // Installed from a package, the read-only parts stand in <prefix>/share/velmora.
+  InitAppParams(P, GetProgramFolders(AppDir, UserConfigDir()).ReadOnlyDir);
 }
 
 void InitAppParams(TAppParams &P, const QString &appDir) {

@@ -64,7 +64,8 @@ struct TAppParams {
 extern TAppParams AppParams;
 extern QString AppDir;
 
-// Fills `P` with the start-up values; AppDir is the folder of the executable.
+// Fills `P` with the start-up values; AppDir is the folder of the executable, the program's
+// read-only folders are those of GetProgramFolders (share/velmora when installed).
 void InitAppParams(TAppParams &P);
 // The same with a given program folder (tests).
 void InitAppParams(TAppParams &P, const QString &appDir);
