@@ -2,6 +2,11 @@
 
 TAppStrings *AppStrings = nullptr;
 
+const TAppStrings &CurrentAppStrings() {
+  static const TAppStrings english;
+  return AppStrings ? *AppStrings : english;
+}
+
 void TAppStrings::SetEN() {
   Main.Auto = QStringLiteral("Auto");
   Main.UAuto = QStringLiteral("AUTO");
@@ -223,5 +228,52 @@ void TAppStrings::SetEN() {
   CueTracks.edStartPos = QStringLiteral("Start pos.:");
   CueTracks.edDuration = QStringLiteral("Duration:");
   CueTracks.btnSave = QStringLiteral("Save");
+  Main.InputProblem = QStringLiteral("\"%s\": %s");
+  Main.FileNotFound = QStringLiteral("the file does not exist.");
+  Main.FileIsFolder = QStringLiteral("this is a folder, not a file.");
+  Main.FileNotRegular = QStringLiteral(
+      "this is not a regular file (a named pipe, a device or a socket); Velmora reads regular "
+      "files only.");
+  Main.FileNameNotUtf8 = QStringLiteral(
+      "the name is not valid UTF-8 and Velmora cannot open a file of this name; rename it.");
+  Main.FileEmpty = QStringLiteral("the file is empty.");
+  Main.FileTooLarge =
+      QStringLiteral("the file is larger than %s: too large for a CUE sheet or a file list.");
+  Main.FileNotText = QStringLiteral("this is not a text file.");
+  Main.FileUnreadable = QStringLiteral("the file cannot be read (%s).");
+  Main.FileNotAccepted = QStringLiteral("files of this type are not accepted by the list.");
+  Main.UnknownSwitch =
+      QStringLiteral("no such file, nor a switch Velmora knows (velmora --help lists them).");
+  Main.CueSheetNoTracks = QStringLiteral("the file lists no tracks: it is not a CUE sheet.");
+  Main.ListedIn = QStringLiteral("(listed in \"%s\")");
+  Main.InputsNotAdded = QStringLiteral("These files were not added:");
+  Main.AndMore = QStringLiteral("... and %s more.");
+  Main.NothingToConvert = QStringLiteral("Nothing to convert: no entry is checked.");
+  Main.CommandLineHelp = QStringLiteral(
+      "Usage: velmora [switches] [files...]\n"
+      "\n"
+      "Converts Monkey's Audio (APE) files and CUE sheet disc images to MP3 or WAV with ffmpeg.\n"
+      "Files named on the command line are added to the list; .lst files are loaded as file\n"
+      "lists; a .cue file opens the CUE sheet, whose tracks are then converted.\n"
+      "\n"
+      "Switches (names in any case; values lose their double quotes):\n"
+      "  -AUTOCONVERT          convert the checked entries at once\n"
+      "  -AUTOCLOSE            end the program after the run; settings are not saved\n"
+      "  -SILENT[=0|1|2]       1: no progress window; 2: also no error window\n"
+      "  -OVERWRITE=RENAME|OVERWRITE|SKIP   what to do when an output file exists\n"
+      "  -OUTDIR=folder        output folder of an unattended run\n"
+      "  -OUTFILE=name         output file name of an unattended run\n"
+      "  -PROFILE=name         load an encoder profile (DEFAULT: the default settings)\n"
+      "  -FFMPEG=path          use this ffmpeg\n"
+      "  -FFPLAY=path          use this ffplay\n"
+      "  -MEDIAINFO=path       use this MediaInfo library\n"
+      "  -TOOLS=folder         use the tools found in this folder\n"
+      "  --help                show this text and exit\n"
+      "  --version             show the version and exit\n"
+      "\n"
+      "Exit status of an unattended run (-AUTOCONVERT -AUTOCLOSE): 0 every entry converted,\n"
+      "skipped or renamed; 1 an entry failed, the run was aborted, or a named file was not\n"
+      "usable; 2 the run could not start (nothing to convert, no ffmpeg) or, without a\n"
+      "display, would have left the program open.");
   LanguageName = QStringLiteral("English");
 }

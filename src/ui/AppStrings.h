@@ -146,6 +146,23 @@ struct TMainModuleStrings {
   QString gbCueDiscInfo;
   QString dlgOpenCue_Filter;
   QString ExtractAudioStream;
+  QString InputProblem;
+  QString FileNotFound;
+  QString FileIsFolder;
+  QString FileNotRegular;
+  QString FileNameNotUtf8;
+  QString FileEmpty;
+  QString FileTooLarge;
+  QString FileNotText;
+  QString FileUnreadable;
+  QString FileNotAccepted;
+  QString UnknownSwitch;
+  QString CueSheetNoTracks;
+  QString ListedIn;
+  QString InputsNotAdded;
+  QString AndMore;
+  QString NothingToConvert;
+  QString CommandLineHelp;
 };
 
 struct TErrorsModuleStrings {
@@ -261,3 +278,6 @@ class TAppStrings {
 
 // The one instance, created at start-up and freed at exit.
 extern TAppStrings *AppStrings;
+
+// The loaded texts, or the English ones while none are loaded (core code run by tests).
+const TAppStrings &CurrentAppStrings();

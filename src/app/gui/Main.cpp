@@ -38,7 +38,6 @@
 #include "app/gui/About.h"
 #include "app/gui/Application.h"
 #include "app/gui/CategoryPanel.h"
-#include "ui/gui/Dialogs.h"
 #include "conversion/RunState.h"
 #include "cue/CUEFiles.h"
 #include "process/ConRun.h"
@@ -47,6 +46,7 @@
 #include "settings/FileList.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
+#include "ui/gui/Dialogs.h"
 #include "ui/gui/Options.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
@@ -678,21 +678,20 @@ void TFormMain::ParseRunParams() {
   TRunParamsActions actions;
   actions.SetDefaultEncoderSettings = [this] { actSetDefaultEncoderSettingsExecute(); };
   actions.LoadProfile = [this](const QString &f) { LoadProfile(f); };
-  actions.LoadFileList = [this](const QString &f) {
-    // An unreadable list must not stop the start-up: the error is shown and the run goes on.
-    try {
-      LoadFileList(f);
-    } catch (const std::exception &e) {
-      ShowWarning(this, QString::fromUtf8(e.what()));
-    }
-  };
+  actions.LoadFileList = [this](const QString &f) { LoadFileList(f); };
   actions.AddToList = [this](const QString &f) { AddToList(f); };
   // A sheet named on the command line opens as a dropped one does.
   actions.OpenCue = [this](const QString &f) {
     dlgSaveBATInitialDir = QFileInfo(f).absolutePath();
-    OpenCue(f);
+    OpenCueChecked(f);
   };
+  actions.ReportProblem = [this](const QString &f, const QString &reason) {
+    ReportInputProblem(f, reason);
+  };
+  // Whoever starts Velmora with arguments reads what went wrong with them on standard error.
+  fReportToStdErr = true;
   ::ParseRunParams(fArgs, AppParams, actions);
+  fReportToStdErr = false;
 }
 
 void TFormMain::FormShow() { tmStart->start(); }

@@ -17,7 +17,6 @@
 
 #include "app/PROCS.h"
 #include "app/gui/CategoryPanel.h"
-#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/Batch.h"
 #include "conversion/RunState.h"
@@ -28,9 +27,11 @@
 #include "process/ErrorLog.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
+#include "settings/FileList.h"
 #include "tags/TagTransfer.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
+#include "ui/gui/Dialogs.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 #include "util/TextFiles.h"
@@ -239,6 +240,24 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       row->setText(lvcStatus, status);
       row->setForeground(lvcStatus, color.isValid() ? QBrush(color) : QBrush());
     };
+
+    // An input that is gone, a folder or a named pipe fails before anything opens it (a
+    // pipe would block the probe and ffmpeg for ever): no ffmpeg run, the reason in the log.
+    const QString inputProblem = InputFileProblem(input);
+    if (!inputProblem.isEmpty()) {
+      ++ErrorCount;
+      FormErrors->AddErrorLogEntry(
+          FormatLangStr(M.InputProblem, PrintableFileName(input), inputProblem), ErrorCount);
+      const QColor color = ToQColor(AppParams.ColorError);
+      FormProgress->lblInputFile->setText(input);
+      FormProgress->lblStatus->setText(sError);
+      setStatus(sError, color);
+      if (bAbortForced || bAbortRequested) {
+        abortSeen = true;
+        break;
+      }
+      continue;
+    }
 
     ClearVideoFileInfo(CurrentFileInfo);
     ProbeMediaFile(input, EncodingParams.ffmpeg, CurrentFileInfo);
