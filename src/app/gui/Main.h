@@ -339,7 +339,8 @@ class TFormMain : public QMainWindow {
   QStringList fArgs;
   bool fFillingList = false;     // rows are being added or changed in bulk
   bool fReportToStdErr = false;  // the command line is being read
-  QStringList fInputProblems;    // waiting for ShowInputProblems
+  // Waiting for ShowInputProblems: the line naming file and reason, and the "listed in" part.
+  QList<QPair<QString, QString>> fInputProblems;
 };
 
 extern TFormMain *FormMain;

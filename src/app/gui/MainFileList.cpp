@@ -94,22 +94,34 @@ void TFormMain::AddFilesToList(const QStringList &fileNames, const QString &list
 void TFormMain::ReportInputProblem(const QString &file, const QString &reason,
                                    const QString &listFile) {
   const TMainModuleStrings &M = AppStrings->Main;
-  QString line = FormatLangStr(M.InputProblem, PrintableFileName(file), reason);
-  if (!listFile.isEmpty()) line += QLatin1Char(' ') + FormatLangStr(M.ListedIn, listFile);
+  const QString line = FormatLangStr(M.InputProblem, PrintableFileName(file), reason);
+  const QString listedIn =
+      listFile.isEmpty() ? QString() : FormatLangStr(M.ListedIn, PrintableFileName(listFile));
   ++InputProblemCount;
-  if (fReportToStdErr)
-    std::fprintf(stderr, "Velmora: %s\n", line.toLocal8Bit().constData());
-  else
-    fInputProblems.append(line);
+  if (fReportToStdErr) {
+    const QString full = listedIn.isEmpty() ? line : line + QLatin1Char(' ') + listedIn;
+    std::fprintf(stderr, "Velmora: %s\n", full.toLocal8Bit().constData());
+  } else {
+    fInputProblems.append({line, listedIn});
+  }
 }
 
 void TFormMain::ShowInputProblems() {
   if (fInputProblems.isEmpty()) return;
-  // A list of thousands of missing files must not make a box taller than the screen.
-  constexpr int kShown = 15;
+  // Thousands of missing files must not make a box taller than the screen.
+  constexpr int kShown = 10;
   const TMainModuleStrings &M = AppStrings->Main;
-  QStringList lines{M.InputsNotAdded, QString()};
-  lines += fInputProblems.mid(0, kShown);
+  // Entries of one file list name it once, under the heading.
+  const QString listedIn = fInputProblems.constFirst().second;
+  bool oneList = true;
+  for (const auto &p : std::as_const(fInputProblems)) oneList = oneList && p.second == listedIn;
+  QStringList lines{M.InputsNotAdded};
+  if (oneList && !listedIn.isEmpty()) lines.append(listedIn);
+  lines.append(QString());
+  for (qsizetype i = 0; i < fInputProblems.size() && i < kShown; ++i) {
+    const auto &p = fInputProblems.at(i);
+    lines.append(oneList || p.second.isEmpty() ? p.first : p.first + QLatin1Char(' ') + p.second);
+  }
   if (fInputProblems.size() > kShown)
     lines.append(FormatLangStr(M.AndMore, QString::number(fInputProblems.size() - kShown)));
   fInputProblems.clear();

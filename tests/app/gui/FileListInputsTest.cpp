@@ -62,12 +62,14 @@ TEST_F(FileListInputsTest, ListEntriesWhoseFileIsMissingAreReportedOnceAndNotAdd
   M->DropFiles({list});
 
   EXPECT_EQ(Names(), QStringList{QStringLiteral("1:a.ape")});
+  // The list is named once, under the heading; each missing file once.
   const QString box = OnlyMessage();
-  const QString listedIn = QStringLiteral(" (listed in \"%1\")").arg(list);
+  EXPECT_TRUE(
+      box.startsWith(S().InputsNotAdded + QStringLiteral("\n(listed in \"%1\")\n").arg(list)))
+      << box.toStdString();
   for (const char *missing : {"missing1.ape", "gone/missing2.ape"})
-    EXPECT_EQ(box.count(QStringLiteral("\"%1\": %2%3")
-                            .arg(P(QLatin1String(missing)), S().FileNotFound, listedIn)),
-              1)
+    EXPECT_EQ(
+        box.count(QStringLiteral("\"%1\": %2").arg(P(QLatin1String(missing)), S().FileNotFound)), 1)
         << box.toStdString();
   // A line of a type the list does not take adds nothing, as before, without a word.
   EXPECT_FALSE(box.contains(QStringLiteral("notes.txt")));
@@ -79,7 +81,7 @@ TEST_F(FileListInputsTest, ListEntriesWhoseFileIsMissingAreReportedOnceAndNotAdd
   dialogs->openAnswers.push_back(
       {Make(QStringLiteral("many.lst"), many.join(QStringLiteral("\r\n")).toUtf8())});
   M->actLoadFileList->trigger();
-  EXPECT_TRUE(OnlyMessage().endsWith(QStringLiteral("... and 25 more.")))
+  EXPECT_TRUE(OnlyMessage().endsWith(QStringLiteral("... and 30 more.")))
       << OnlyMessage().toStdString();
 }
 
