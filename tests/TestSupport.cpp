@@ -1,10 +1,15 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <chrono>
 
 namespace testsupport {
 
@@ -107,6 +112,28 @@ bool WriteApeTagByMutagen(const QString &file, const QStringList &keyValues) {
                    file};
   args += keyValues;
   return QProcess::execute(QStringLiteral("/usr/bin/python3"), args) == 0;
+}
+
+TWatchedFifo::TWatchedFifo(const QString &path) : fPath(QFile::encodeName(path)) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  fOk = ::mkfifo(fPath.constData(), 0600) == 0;
+  if (!fOk) return;
+  fWatcher = std::thread([this] {
+    while (!fStop) {
+      // Opening the writing end without blocking succeeds only while a reader has it open.
+      const int fd = ::open(fPath.constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        fOpened = true;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+}
+
+TWatchedFifo::~TWatchedFifo() {
+  fStop = true;
+  if (fWatcher.joinable()) fWatcher.join();
 }
 
 }  // namespace testsupport

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 // Helpers shared by every test executable.
 namespace testsupport {
@@ -45,5 +47,28 @@ QStringList Id3FramesByMutagen(const QString &mp3);
 
 // Gives a file an APEv2 tag with mutagen from key, value, key, value ...; false on failure.
 bool WriteApeTagByMutagen(const QString &file, const QStringList &keyValues);
+
+// A named pipe made at test time and watched by a background thread: whenever anybody
+// opens it for reading (and would block in open() for want of a writer), the watcher notes
+// it and opens and closes the writing end, so the reader goes on with end-of-file. Code that
+// wrongly opens the pipe then fails the test instead of hanging it.
+class TWatchedFifo {
+ public:
+  explicit TWatchedFifo(const QString &path);
+  ~TWatchedFifo();
+  TWatchedFifo(const TWatchedFifo &) = delete;
+  TWatchedFifo &operator=(const TWatchedFifo &) = delete;
+  // The pipe was made.
+  bool Ok() const { return fOk; }
+  // Somebody has opened the pipe for reading.
+  bool WasOpened() const { return fOpened; }
+
+ private:
+  QByteArray fPath;
+  bool fOk = false;
+  std::atomic<bool> fStop{false};
+  std::atomic<bool> fOpened{false};
+  std::thread fWatcher;
+};
 
 }  // namespace testsupport

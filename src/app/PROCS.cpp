@@ -1,9 +1,13 @@
 #include "app/PROCS.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
+#include "settings/FileList.h"
+#include "ui/AppStrings.h"
 #include "util/KW_FileSystem.h"
+#include "util/TextFiles.h"
 
 namespace {
 bool IsFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
@@ -16,8 +20,18 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
   const bool cueImages = std::any_of(args.cbegin(), args.cend(), [](const QString &a) {
     return a.trimmed().compare(QLatin1String("-CUE"), Qt::CaseInsensitive) == 0;
   });
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  auto report = [&actions](const QString &file, const QString &reason) {
+    if (actions.ReportProblem) actions.ReportProblem(file, reason);
+  };
   for (const QString &arg : args) {
     const QString A = arg.trimmed();
+    // Bytes that are not UTF-8 cannot reach a file through Qt (they would name another
+    // file): neither a switch value nor a file name of this kind is used.
+    if (HasUndecodedBytes(A)) {
+      report(A, M.FileNameNotUtf8);
+      continue;
+    }
     const QString U = A.toUpper();
     auto valueAfter = [&](const QString &prefix) {
       return A.mid(prefix.size()).remove(QLatin1Char('"'));
@@ -50,6 +64,8 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
       R.bAutoConvert = true;
     } else if (U == QLatin1String("-AUTOCLOSE")) {
       R.bAutoClose = true;
+    } else if (U == QLatin1String("-CUE")) {
+      // Taken before the loop (cueImages).
     } else if (starts("-PROFILE=")) {
       QString v = valueAfter(QStringLiteral("-PROFILE="));
       if (v.toUpper() == QLatin1String("DEFAULT")) {
@@ -83,16 +99,78 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
       R.OutDir = NormalizeDir(valueAfter(QStringLiteral("-OUTDIR=")));
     } else if (starts("-OUTFILE=")) {
       R.OutFile = valueAfter(QStringLiteral("-OUTFILE="));
-    } else if (!A.isEmpty() && IsFile(A)) {
+    } else if (!A.isEmpty()) {
+      const QString problem = InputFileProblem(A);
+      if (!problem.isEmpty()) {
+        const bool misspelledSwitch = A.startsWith(QLatin1Char('-')) && !QFileInfo::exists(A);
+        report(A, misspelledSwitch ? M.UnknownSwitch : problem);
+        continue;
+      }
       const QString full = QFileInfo(A).absoluteFilePath();
       const QString ext = QFileInfo(A).suffix().toUpper();
       if (ext == QLatin1String("LST")) {
         if (actions.LoadFileList) actions.LoadFileList(full);
       } else if (ext == QLatin1String("CUE") || cueImages) {
         if (actions.OpenCue) actions.OpenCue(full);
+      } else if (!IsAcceptedFile(full, P.AcceptAllMediaFiles)) {
+        report(full, M.FileNotAccepted);
       } else if (actions.AddToList) {
         actions.AddToList(full);
       }
     }
   }
+}
+
+QString DecodeArgument(const QByteArray &bytes) {
+  if (IsValidUtf8(bytes)) return QFile::decodeName(bytes);
+  QString out;
+  const qsizetype n = bytes.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(bytes.at(i));
+    qsizetype len = 0;
+    char32_t cp = 0;
+    char32_t least = 0;
+    if (b < 0x80) {
+      len = 1;
+      cp = b;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+      cp = b & 0x1Fu;
+      least = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      cp = b & 0x0Fu;
+      least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      cp = b & 0x07u;
+      least = 0x10000;
+    }
+    bool ok = len > 0 && i + len <= n;
+    for (qsizetype k = 1; ok && k < len; ++k) {
+      const auto c = static_cast<unsigned char>(bytes.at(i + k));
+      ok = (c & 0xC0u) == 0x80u;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    ok = ok && cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (ok) {
+      out += QString::fromUcs4(&cp, 1);
+      i += len;
+    } else {
+      out += QChar(static_cast<char16_t>(0xDC00 + b));
+      ++i;
+    }
+  }
+  return out;
+}
+
+TInfoRequest InfoRequestOf(const QStringList &args) {
+  for (const QString &a : args) {
+    const QString u = a.trimmed().toUpper();
+    if (u == QLatin1String("--HELP") || u == QLatin1String("-H") || u == QLatin1String("-?"))
+      return TInfoRequest::Help;
+    if (u == QLatin1String("--VERSION")) return TInfoRequest::Version;
+  }
+  return TInfoRequest::None;
 }

@@ -20,9 +20,23 @@ struct TRunParamsActions {
   // switch -CUE every other file argument (but ".lst") opens there too, as an audio file
   // that carries its sheet.
   std::function<void(const QString &)> OpenCue;
+  // A named file that cannot be used, with the reason (a text of TAppStrings).
+  std::function<void(const QString &file, const QString &reason)> ReportProblem;
 };
 
 // Applies the command-line arguments (without the program name) in order. Switch names
 // are case-insensitive, values keep their case and lose every double quote; the first
-// matching rule wins.
+// matching rule wins. An argument that names no usable file (missing, a folder, a named
+// pipe, a type the list does not accept, a name that was not UTF-8) is reported through
+// actions.ReportProblem, never dropped silently.
 void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActions &actions);
+
+// One command-line argument from its bytes. Valid UTF-8 is decoded as Qt decodes file
+// names; each byte that is not part of valid UTF-8 becomes the character U+DC00 + byte,
+// so the argument keeps every byte and such a name is recognised (InputFileProblem) and
+// shown (PrintableFileName) instead of silently turning into another name.
+QString DecodeArgument(const QByteArray &bytes);
+
+// The arguments ask only for the usage text (--help, -h, -?) or the version (--version).
+enum class TInfoRequest { None, Help, Version };
+TInfoRequest InfoRequestOf(const QStringList &args);

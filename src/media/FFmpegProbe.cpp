@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "settings/AppParams.h"
 #include "process/ConRun.h"
+#include "settings/AppParams.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 
@@ -228,7 +228,8 @@ void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFi
   vfi.FileName = w.FileName;
   vfi.FileSize = w.FileSize;
   const QFileInfo in(fileName), tool(ffmpegPath);
-  if (fileName.isEmpty() || !in.exists() || ffmpegPath.isEmpty() || !tool.exists()) return;
+  // A named pipe or a device is never probed: ffmpeg would wait on it for ever.
+  if (fileName.isEmpty() || !in.isFile() || ffmpegPath.isEmpty() || !tool.exists()) return;
 
   QStringList lines;
   RunConsole(ffmpegPath, {QStringLiteral("-i"), fileName}, &lines);

@@ -23,6 +23,6 @@ using TMediaInfoQuery = std::function<void(const QString &, const QString &, TVi
 void SetMediaInfoQuery(TMediaInfoQuery query);
 
 // Runs `ffmpegPath` -i `fileName` through the console runner and parses its output into `vfi`.
-// A missing file or tool gives only FileName and FileSize. Only a start failure of the runner
-// (EOSError) reaches the caller.
+// A missing tool, or a file that is missing or not a regular file, gives only FileName and
+// FileSize. Only a start failure of the runner (EOSError) reaches the caller.
 void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &vfi);

@@ -54,4 +54,14 @@ QString SystemErrorText(int code);
 // True when there is a display to show windows on.
 bool HasDisplay();
 
+// Identity of a file or folder: its device and inode, symbolic links followed. Two paths
+// with the same identity name the same object, however they are spelled.
+struct TFileId {
+  quint64 Device = 0;
+  quint64 Inode = 0;
+  friend bool operator==(const TFileId &, const TFileId &) = default;
+};
+// False when the path cannot be reached (missing, dangling link, no permission).
+bool FileIdOf(const QString &path, TFileId &id);
+
 }  // namespace platform

@@ -139,4 +139,12 @@ bool HasDisplay() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+bool FileIdOf(const QString &path, TFileId &id) {
+  struct stat st {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  id.Device = static_cast<quint64>(st.st_dev);
+  id.Inode = static_cast<quint64>(st.st_ino);
+  return true;
+}
+
 }  // namespace platform

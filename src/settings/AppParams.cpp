@@ -51,18 +51,22 @@ void InitAppParams(TAppParams &P) {
 }
 
 void InitAppParams(TAppParams &P, const QString &appDir) {
+  // Installed from a package, the read-only parts stand in <prefix>/share/velmora and what
+  // Velmora writes goes to ~/.config/Velmora.
+  const TProgramFolders folders = GetProgramFolders(appDir, UserConfigDir());
+  const QString shared = folders.ReadOnlyDir;
   P = TAppParams{};
   P.RunParams = TRunParams{};
-  P.ToolsDir = appDir + QStringLiteral("/tools");
-  P.LangDir = appDir + QStringLiteral("/lang");
-  P.DataDir = appDir + QStringLiteral("/data");
-  P.StylesDir = appDir + QStringLiteral("/styles");
+  P.ToolsDir = shared + QStringLiteral("/tools");
+  P.LangDir = shared + QStringLiteral("/lang");
+  P.DataDir = shared + QStringLiteral("/data");
+  P.StylesDir = shared + QStringLiteral("/styles");
+  P.ShippedProfilesDir = shared + QStringLiteral("/profiles");
   P.ffmpeg = FFmpegInTools(P.ToolsDir);
   P.MediaInfoDll = MediaInfoInTools(P.ToolsDir);
   P.LastDir = appDir;
   P.LanguageIni.clear();
-  // What Velmora writes lives beside it when it may write there, else in ~/.config/Velmora.
-  const QString writable = SettingsDir(appDir);
+  const QString writable = folders.WritableDir;
   P.IniName = writable + QStringLiteral("/Velmora.ini");
   P.AudioBitratesFile = P.DataDir + QStringLiteral("/audio_bitrates.txt");
   P.CueFileMaskFile = P.DataDir + QStringLiteral("/cue_file_mask.txt");

@@ -48,6 +48,8 @@ struct TAppParams {
   QString AudioBitratesFile;
   QString CueFileMaskFile;
   QString ProfilesDir;
+  // The profiles shipped with the program (read-only when installed).
+  QString ShippedProfilesDir;
   QString LastProfileFile;
   QString LogDir;
   TColor ColorProgressDark = 0;
@@ -67,8 +69,9 @@ extern QString AppDir;
 // (tests run the windows over a program folder of their own).
 extern QString ProgramDirOverride;
 
-// Fills `P` with the start-up values; AppDir is the folder of the executable. IniName and
-// ProfilesDir are in SettingsDir(AppDir) (ProgramFolders.h).
+// Fills `P` with the start-up values; AppDir is the folder of the executable. The read-only
+// folders and the writable ones (IniName, ProfilesDir) are those of GetProgramFolders
+// (ProgramFolders.h): share/velmora and ~/.config/Velmora when installed.
 void InitAppParams(TAppParams &P);
 // The same with a given program folder (tests).
 void InitAppParams(TAppParams &P, const QString &appDir);

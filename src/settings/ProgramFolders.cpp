@@ -7,6 +7,16 @@
 
 #include "util/KW_FileSystem.h"
 
+TProgramFolders GetProgramFolders(const QString &exeDir, const QString &userConfigDir) {
+  TProgramFolders f;
+  const QString shared = QDir::cleanPath(exeDir + QStringLiteral("/../share/velmora"));
+  f.bInstalled = !DirExists(exeDir + QStringLiteral("/data")) && DirExists(shared);
+  f.ReadOnlyDir = f.bInstalled ? shared : exeDir;
+  const bool portableWritable = !f.bInstalled && IsWritableDir(exeDir);
+  f.WritableDir = portableWritable ? exeDir : userConfigDir;
+  return f;
+}
+
 bool IsWritableDir(const QString &dir) {
   if (!DirExists(dir)) return false;
   QTemporaryFile probe(dir + QStringLiteral("/.velmora-write-test-XXXXXX"));
@@ -19,15 +29,7 @@ QString UserConfigHome() {
   return QDir::homePath() + QStringLiteral("/.config");
 }
 
-QString ChooseSettingsDir(const QString &programDir, bool programDirWritable,
-                          const QString &configHome) {
-  if (programDirWritable) return programDir;
-  return NormalizeDir(configHome) + QStringLiteral("/Velmora");
-}
-
-QString SettingsDir(const QString &programDir) {
-  return ChooseSettingsDir(programDir, IsWritableDir(programDir), UserConfigHome());
-}
+QString UserConfigDir() { return UserConfigHome() + QStringLiteral("/Velmora"); }
 
 void PrepareProfilesDir(const QString &profilesDir, const QString &shippedDir) {
   if (DirExists(profilesDir)) return;

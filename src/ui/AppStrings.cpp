@@ -203,6 +203,57 @@ const TAppStringKey kKeys[] = {
               "it starts at %s, at or after the end of its audio file (%s)."),
     LANG_TEXT(Main, CueProblem_Empty,
               "it starts at %s and the next track at %s: no audio is left for it."),
+    LANG_TEXT(Main, InputProblem, "\"%s\": %s"),
+    LANG_TEXT(Main, FileNotFound, "the file does not exist."),
+    LANG_TEXT(Main, FileIsFolder, "this is a folder, not a file."),
+    LANG_TEXT(Main, FileNotRegular,
+              "this is not a regular file (a named pipe, a device or a socket); Velmora reads "
+              "regular files only."),
+    LANG_TEXT(
+        Main, FileNameNotUtf8,
+        "the name is not valid UTF-8 and Velmora cannot open a file of this name; rename it."),
+    LANG_TEXT(Main, FileEmpty, "the file is empty."),
+    LANG_TEXT(Main, FileTooLarge,
+              "the file is larger than %s: too large for a CUE sheet or a file list."),
+    LANG_TEXT(Main, FileNotText, "this is not a text file."),
+    LANG_TEXT(Main, FileUnreadable, "the file cannot be read (%s)."),
+    LANG_TEXT(Main, FileNotAccepted, "files of this type are not accepted by the list."),
+    LANG_TEXT(Main, UnknownSwitch,
+              "no such file, nor a switch Velmora knows (velmora --help lists them)."),
+    LANG_TEXT(Main, CueSheetNoTracks, "the file lists no tracks: it is not a CUE sheet."),
+    LANG_TEXT(Main, ListedIn, "(listed in \"%s\")"),
+    LANG_TEXT(Main, InputsNotAdded, "These files were not added:"),
+    LANG_TEXT(Main, AndMore, "... and %s more."),
+    LANG_TEXT(Main, NothingToConvert, "Nothing to convert: no entry is checked."),
+    LANG_TEXT(
+        Main, CommandLineHelp,
+        "Usage: velmora [switches] [files...]\\n"
+        "\\n"
+        "Converts Monkey's Audio (APE) files and CUE sheet disc images to MP3 or WAV with "
+        "ffmpeg.\\n"
+        "Files named on the command line are added to the list; .lst files are loaded as file\\n"
+        "lists; a .cue file opens the CUE sheet, whose tracks are then converted.\\n"
+        "\\n"
+        "Switches (names in any case; values lose their double quotes):\\n"
+        "  -AUTOCONVERT          convert the checked entries at once\\n"
+        "  -AUTOCLOSE            end the program after the run; settings are not saved\\n"
+        "  -SILENT[=0|1|2]       1: no progress window; 2: also no error window\\n"
+        "  -OVERWRITE=RENAME|OVERWRITE|SKIP   what to do when an output file exists\\n"
+        "  -OUTDIR=folder        output folder of an unattended run\\n"
+        "  -OUTFILE=name         output file name of an unattended run\\n"
+        "  -PROFILE=name         load an encoder profile (DEFAULT: the default settings)\\n"
+        "  -CUE                  named audio files are disc images that carry their CUE sheet\\n"
+        "  -FFMPEG=path          use this ffmpeg\\n"
+        "  -FFPLAY=path          use this ffplay\\n"
+        "  -MEDIAINFO=path       use this MediaInfo library\\n"
+        "  -TOOLS=folder         use the tools found in this folder\\n"
+        "  --help                show this text and exit\\n"
+        "  --version             show the version and exit\\n"
+        "\\n"
+        "Exit status of an unattended run (-AUTOCONVERT -AUTOCLOSE): 0 every entry converted,\\n"
+        "skipped or renamed; 1 an entry failed, the run was aborted, or a named file was not\\n"
+        "usable; 2 the run could not start (nothing to convert, no ffmpeg) or, without a\\n"
+        "display, would have left the program open."),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),
@@ -343,4 +394,9 @@ bool TAppStrings::LoadFromFile(const QString &fileName) {
     if (k.Read && value(k.Section, k.Key, text)) k.Field(*this) = text;
   }
   return true;
+}
+
+const TAppStrings &CurrentAppStrings() {
+  static const TAppStrings english;
+  return AppStrings ? *AppStrings : english;
 }

@@ -168,6 +168,23 @@ struct TMainModuleStrings {
   QString CueProblem_StartOrder;
   QString CueProblem_PastEnd;
   QString CueProblem_Empty;
+  QString InputProblem;
+  QString FileNotFound;
+  QString FileIsFolder;
+  QString FileNotRegular;
+  QString FileNameNotUtf8;
+  QString FileEmpty;
+  QString FileTooLarge;
+  QString FileNotText;
+  QString FileUnreadable;
+  QString FileNotAccepted;
+  QString UnknownSwitch;
+  QString CueSheetNoTracks;
+  QString ListedIn;
+  QString InputsNotAdded;
+  QString AndMore;
+  QString NothingToConvert;
+  QString CommandLineHelp;
 };
 
 struct TErrorsModuleStrings {
@@ -312,3 +329,5 @@ std::span<const TAppStringKey> AppStringKeys();
 // the first of two equal keys wins.
 using TLangFileSections = QHash<QString, QHash<QString, QString>>;
 TLangFileSections ParseLangFile(const QString &text);
+// The loaded texts, or the English ones while none are loaded (core code run by tests).
+const TAppStrings &CurrentAppStrings();

@@ -6,12 +6,14 @@
 
 #include "TestSupport.h"
 #include "app/PROCS.h"
+#include "ui/AppStrings.h"
 
 namespace {
 
 // Records what the command line asked for beyond parameters.
 struct TRecorder {
   QStringList calls;
+  QStringList problems;  // "file|reason"
   TRunParamsActions Actions() {
     TRunParamsActions a;
     a.SetDefaultEncoderSettings = [this] { calls << QStringLiteral("default"); };
@@ -19,6 +21,9 @@ struct TRecorder {
     a.LoadFileList = [this](const QString &f) { calls << QStringLiteral("list:") + f; };
     a.AddToList = [this](const QString &f) { calls << QStringLiteral("add:") + f; };
     a.OpenCue = [this](const QString &f) { calls << QStringLiteral("cue:") + f; };
+    a.ReportProblem = [this](const QString &f, const QString &reason) {
+      problems << f + QLatin1Char('|') + reason;
+    };
     return a;
   }
 };
@@ -108,7 +113,10 @@ TEST_F(RunParamsTest, FlagsAndValuesKeepTheirCaseAndLoseQuotes) {
   EXPECT_TRUE(P.RunParams.bAutoClose);
   EXPECT_EQ(P.RunParams.OutDir, QStringLiteral("/Some Dir/Out"));
   EXPECT_EQ(P.RunParams.OutFile, QStringLiteral("My Song.mp3"));
-  EXPECT_TRUE(rec.calls.isEmpty());  // an unknown switch names no file and is ignored
+  // An unknown switch names no file: it changes nothing and is reported.
+  EXPECT_TRUE(rec.calls.isEmpty());
+  EXPECT_EQ(rec.problems,
+            QStringList{QStringLiteral("-UNKNOWN=1|") + CurrentAppStrings().Main.UnknownSwitch});
 }
 
 TEST_F(RunParamsTest, ToolsFolderWithTrailingSlashTakesOnlyToolsThatExist) {
@@ -153,13 +161,104 @@ TEST_F(RunParamsTest, FileArgumentsGoToTheListOrLoadAsFileListOrOpenAsSheet) {
   testsupport::WriteFile(Path(QStringLiteral("a.ape")), "x");
   testsupport::WriteFile(Path(QStringLiteral("b.LsT")), "x");
   testsupport::WriteFile(Path(QStringLiteral("c.Cue")), "x");
-  QDir().mkpath(Path(QStringLiteral("folder")));
   Parse({Path(QStringLiteral("a.ape")), Path(QStringLiteral("b.LsT")),
-         Path(QStringLiteral("c.Cue")), Path(QStringLiteral("folder")),
-         Path(QStringLiteral("missing.ape")), Path(QStringLiteral("missing.cue"))});
+         Path(QStringLiteral("c.Cue"))});
   EXPECT_EQ(rec.calls, (QStringList{QStringLiteral("add:") + Path(QStringLiteral("a.ape")),
                                     QStringLiteral("list:") + Path(QStringLiteral("b.LsT")),
                                     QStringLiteral("cue:") + Path(QStringLiteral("c.Cue"))}));
+  EXPECT_TRUE(rec.problems.isEmpty());
+}
+
+TEST_F(RunParamsTest, NamedFilesThatCannotBeUsedAreReportedNotDropped) {
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  testsupport::WriteFile(Path(QStringLiteral("a.ape")), "x");
+  testsupport::WriteFile(Path(QStringLiteral("song.flac")), "x");
+  QDir().mkpath(Path(QStringLiteral("x.ape")));
+  testsupport::TWatchedFifo fifo(Path(QStringLiteral("pipe.cue")));
+  ASSERT_TRUE(fifo.Ok());
+  const QString notUtf8 = Path(QStringLiteral("caf")) + QChar(0xDCE9) + QStringLiteral(".ape");
+  Parse({Path(QStringLiteral("missing.ape")), Path(QStringLiteral("x.ape")),
+         Path(QStringLiteral("pipe.cue")), Path(QStringLiteral("song.flac")), notUtf8,
+         QStringLiteral("-OUTDIR=/out/") + QChar(0xDC81), Path(QStringLiteral("a.ape"))});
+  EXPECT_EQ(rec.calls, QStringList{QStringLiteral("add:") + Path(QStringLiteral("a.ape"))});
+  EXPECT_EQ(rec.problems,
+            (QStringList{Path(QStringLiteral("missing.ape")) + QLatin1Char('|') + M.FileNotFound,
+                         Path(QStringLiteral("x.ape")) + QLatin1Char('|') + M.FileIsFolder,
+                         Path(QStringLiteral("pipe.cue")) + QLatin1Char('|') + M.FileNotRegular,
+                         Path(QStringLiteral("song.flac")) + QLatin1Char('|') + M.FileNotAccepted,
+                         notUtf8 + QLatin1Char('|') + M.FileNameNotUtf8,
+                         QStringLiteral("-OUTDIR=/out/") + QChar(0xDC81) + QLatin1Char('|') +
+                             M.FileNameNotUtf8}));
+  EXPECT_EQ(P.RunParams.OutDir, QString());
+  EXPECT_FALSE(fifo.WasOpened());
+
+  // With every media type accepted the FLAC file is added.
+  SetUp();
+  rec = TRecorder();
+  P.AcceptAllMediaFiles = true;
+  Parse({Path(QStringLiteral("song.flac"))});
+  EXPECT_EQ(rec.calls, QStringList{QStringLiteral("add:") + Path(QStringLiteral("song.flac"))});
+}
+
+namespace {
+// The bytes an argument decoded by DecodeArgument came from.
+QByteArray BytesOf(const QString &arg) {
+  QByteArray out;
+  for (qsizetype i = 0; i < arg.size(); ++i) {
+    const QChar c = arg.at(i);
+    if (c.isHighSurrogate() && i + 1 < arg.size() && arg.at(i + 1).isLowSurrogate()) {
+      out += arg.mid(i, 2).toUtf8();
+      ++i;
+    } else if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) {
+      out += static_cast<char>(c.unicode() - 0xDC00);
+    } else {
+      out += QString(c).toUtf8();
+    }
+  }
+  return out;
+}
+}  // namespace
+
+TEST(CommandLineBytes, ArgumentsKeepEveryByte) {
+  const struct {
+    QByteArray bytes;
+    QString expected;
+  } cases[] = {
+      {"-AUTOCONVERT", QStringLiteral("-AUTOCONVERT")},
+      {"/m/Zaż\xc3\xb3\xc5\x82\xc4\x87.ape", QStringLiteral("/m/Zażółć.ape")},
+      {"/m/\xf0\x9f\x8e\xb5.ape", QStringLiteral("/m/\U0001F3B5.ape")},
+      // U+10080 ends in the same code unit as an escaped byte 0x80 would.
+      {"\xf0\x90\x82\x80", QStringLiteral("\U00010080")},
+      {"/m/\xe9t\xe9.ape", QStringLiteral("/m/") + QChar(0xDCE9) + QLatin1Char('t') +
+                               QChar(0xDCE9) + QStringLiteral(".ape")},
+      // An overlong "/", an encoded surrogate, a cut sequence: each byte kept alone.
+      {"\xc0\xaf", QString(QChar(0xDCC0)) + QChar(0xDCAF)},
+      {"\xed\xa0\x80", QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80)},
+      {"a\xc3", QStringLiteral("a") + QChar(0xDCC3)},
+  };
+  for (const auto &c : cases) {
+    const QString decoded = DecodeArgument(c.bytes);
+    EXPECT_EQ(decoded, c.expected) << c.bytes.toHex().constData();
+    EXPECT_EQ(BytesOf(decoded), c.bytes) << c.bytes.toHex().constData();
+  }
+  // Any bytes come back unchanged (a fixed pseudo-random sample; NUL cannot be in argv).
+  quint32 seed = 12345;
+  for (int n = 0; n < 5000; ++n) {
+    QByteArray bytes;
+    for (int len = 1 + n % 9; len > 0; --len) {
+      seed = seed * 1103515245u + 12345u;
+      bytes += static_cast<char>(1 + (seed >> 16) % 255);
+    }
+    EXPECT_EQ(BytesOf(DecodeArgument(bytes)), bytes) << bytes.toHex().constData();
+  }
+}
+
+TEST(CommandLineBytes, HelpAndVersionRequests) {
+  EXPECT_EQ(InfoRequestOf({QStringLiteral("a.ape"), QStringLiteral("--help")}), TInfoRequest::Help);
+  EXPECT_EQ(InfoRequestOf({QStringLiteral("-?")}), TInfoRequest::Help);
+  EXPECT_EQ(InfoRequestOf({QStringLiteral("--VERSION")}), TInfoRequest::Version);
+  EXPECT_EQ(InfoRequestOf({QStringLiteral("-AUTOCONVERT"), QStringLiteral("a.ape")}),
+            TInfoRequest::None);
 }
 
 // -CUE, before or after the files: audio files open on the CUE page as images that carry

@@ -7,17 +7,11 @@
 #include "TestSupport.h"
 #include "settings/ProgramFolders.h"
 
-TEST(ProgramFolders, APortableFolderKeepsItsSettingsAnInstalledOneUsesTheConfigFolder) {
-  EXPECT_EQ(
-      ChooseSettingsDir(QStringLiteral("/opt/velmora"), true, QStringLiteral("/home/u/.config")),
-      QStringLiteral("/opt/velmora"));
-  EXPECT_EQ(ChooseSettingsDir(QStringLiteral("/usr/share/velmora"), false,
-                              QStringLiteral("/home/u/.config/")),
-            QStringLiteral("/home/u/.config/Velmora"));
-
+TEST(ProgramFolders, AWritablePortableFolderKeepsItsSettings) {
   QTemporaryDir dir;
   EXPECT_TRUE(IsWritableDir(dir.path()));
-  EXPECT_EQ(SettingsDir(dir.path()), dir.path());
+  EXPECT_EQ(GetProgramFolders(dir.path(), QStringLiteral("/home/u/.config/Velmora")).WritableDir,
+            dir.path());
   EXPECT_FALSE(IsWritableDir(dir.filePath(QStringLiteral("missing"))));
   EXPECT_TRUE(
       QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())

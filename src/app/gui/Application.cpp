@@ -14,6 +14,7 @@
 #include "media/gui/FileInfo.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
+#include "ui/AppStrings.h"
 #include "ui/gui/Dialogs.h"
 #include "ui/gui/Options.h"
 
@@ -85,6 +86,11 @@ int RunVelmora(const QStringList &args, bool headless) {
     return 1;
   }
   if (AppParams.RunParams.bAutoConvert) {
+    // Whoever started an unattended run learns why it cannot start, whatever -SILENT says;
+    // the named files that were not usable have been reported while the arguments were read.
+    if (FormMain->GetCheckedCount(!FormMain->IsCue()) == 0)
+      std::fprintf(stderr, "Velmora: %s\n",
+                   AppStrings->Main.NothingToConvert.toLocal8Bit().constData());
     try {
       FormMain->actConvertExecute();
     } catch (const std::exception &e) {
@@ -96,8 +102,10 @@ int RunVelmora(const QStringList &args, bool headless) {
       for (const QString &line : FormErrors->LogLines())
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     if (FormMain->bProgramEndRequested) {
-      // 0 when every row went through, 1 when a row failed or the run was aborted.
-      const int status = FormMain->LastRunExitStatus == 0 ? 0 : 1;
+      // 0 when every row went through; 1 when a row failed, the run was aborted, or a file
+      // named for the run could not be used.
+      const int status =
+          FormMain->LastRunExitStatus == 0 && FormMain->InputProblemCount == 0 ? 0 : 1;
       DestroyForms();
       return status;
     }

@@ -176,7 +176,7 @@ void TFormMain::FormCreate() {
   dlgFileListInitialDir = ExeDir();
   LastAddFolder = ExeDir();
 
-  PrepareProfilesDir(AppParams.ProfilesDir, AppDir + QStringLiteral("/profiles"));
+  PrepareProfilesDir(AppParams.ProfilesDir, AppParams.ShippedProfilesDir);
   if (QFileInfo::exists(AppParams.LastProfileFile)) LoadProfile(AppParams.LastProfileFile);
 
   LoadSettingsFromIni();
@@ -704,21 +704,20 @@ void TFormMain::ParseRunParams() {
     const QString text = FormatLangStr(AppStrings->Main.ProfileNotFound, name);
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
   };
-  actions.LoadFileList = [this](const QString &f) {
-    // An unreadable list must not stop the start-up: the error is shown and the run goes on.
-    try {
-      LoadFileList(f);
-    } catch (const std::exception &e) {
-      ShowWarning(this, QString::fromUtf8(e.what()));
-    }
-  };
+  actions.LoadFileList = [this](const QString &f) { LoadFileList(f); };
   actions.AddToList = [this](const QString &f) { AddToList(f); };
   // A sheet named on the command line opens as a dropped one does.
   actions.OpenCue = [this](const QString &f) {
     dlgSaveBATInitialDir = QFileInfo(f).absolutePath();
-    OpenCue(f);
+    OpenCueChecked(f);
   };
+  actions.ReportProblem = [this](const QString &f, const QString &reason) {
+    ReportInputProblem(f, reason);
+  };
+  // Whoever starts Velmora with arguments reads what went wrong with them on standard error.
+  fReportToStdErr = true;
   ::ParseRunParams(fArgs, AppParams, actions);
+  fReportToStdErr = false;
 }
 
 void TFormMain::FormShow() { tmStart->start(); }

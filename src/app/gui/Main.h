@@ -109,6 +109,21 @@ class TFormMain : public QMainWindow {
   // File list.
   void LoadFileList(const QString &fileName);
   void AddToList(const QString &fileName);
+  // AddToList for many files at once: the rows are inserted together, so filling the list
+  // takes time in proportion to the number of files. A name that cannot be an input
+  // (InputFileProblem) is reported instead of added; `listFile` is the .lst it came from.
+  void AddFilesToList(const QStringList &fileNames, const QString &listFile = QString());
+  // Opens a sheet named on the command line or dropped; a file that is no sheet is
+  // reported instead (and the page that was active stays).
+  void OpenCueChecked(const QString &fileName);
+  // A named file that cannot be used, with the reason. While the command line is read the
+  // line goes to standard error at once; otherwise it waits for ShowInputProblems.
+  void ReportInputProblem(const QString &file, const QString &reason,
+                          const QString &listFile = QString());
+  // Shows the problems reported since the last call in one warning box.
+  void ShowInputProblems();
+  // Problems reported since start-up; an unattended run then ends with status 1.
+  int InputProblemCount = 0;
   void RenumLv();
   void ReplaceLvItems(int a, int b);
   void actAddFilesExecute();
@@ -372,7 +387,10 @@ class TFormMain : public QMainWindow {
   // flag was set during the run; `closeProgram`: the main window must close afterwards.
   bool RunBatch(bool &abortSeen, bool &closeProgram);
   QStringList fArgs;
-  bool fFillingList = false;  // rows are being added or changed in bulk
+  bool fFillingList = false;     // rows are being added or changed in bulk
+  bool fReportToStdErr = false;  // the command line is being read
+  // Waiting for ShowInputProblems: the line naming file and reason, and the "listed in" part.
+  QList<QPair<QString, QString>> fInputProblems;
 };
 
 extern TFormMain *FormMain;

@@ -17,7 +17,6 @@
 
 #include "app/PROCS.h"
 #include "app/gui/CategoryPanel.h"
-#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/Batch.h"
 #include "conversion/RunState.h"
@@ -28,9 +27,11 @@
 #include "process/ErrorLog.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
+#include "settings/FileList.h"
 #include "tags/TagTransfer.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
+#include "ui/gui/Dialogs.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 #include "util/TextFiles.h"
@@ -240,16 +241,24 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       row->setForeground(lvcStatus, color.isValid() ? QBrush(color) : QBrush());
     };
 
-    // A CUE track whose sheet gives it unusable times fails with the reason, without an
-    // ffmpeg run; the other rows go on.
-    if (const QString problem = cue ? CueRowProblem(row) : QString(); !problem.isEmpty()) {
+    // A CUE track whose sheet gives it unusable times, and an input that is gone, a folder or
+    // a named pipe (a pipe would block the probe and ffmpeg for ever), fail before anything
+    // opens them: no ffmpeg run, the reason in the log; the other rows go on.
+    QString problem = cue ? CueRowProblem(row) : QString();
+    if (!problem.isEmpty()) {
+      problem += QStringLiteral("\r\n") + input;
+    } else if (const QString inputProblem = InputFileProblem(input); !inputProblem.isEmpty()) {
+      problem = FormatLangStr(M.InputProblem, PrintableFileName(input), inputProblem);
+    }
+    if (!problem.isEmpty()) {
       ++ErrorCount;
-      FormErrors->AddErrorLogEntry(problem + QStringLiteral("\r\n") + input, ErrorCount);
+      FormErrors->AddErrorLogEntry(problem, ErrorCount);
+      const QColor color = ToQColor(AppParams.ColorError);
       FormProgress->lblInputFile->setText(input);
       FormProgress->lblOutputFile->clear();
       FormProgress->lblStatus->setText(sError);
-      FormProgress->lblStatus->setStyleSheet(
-          QStringLiteral("color: %1;").arg(ToQColor(AppParams.ColorError).name()));
+      FormProgress->lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+      setStatus(sError, color);
       if (bAbortForced || bAbortRequested) {
         abortSeen = true;
         break;

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -13,16 +14,18 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/PROCS.h"
-#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
+#include "cue/CUEFiles.h"
 #include "cue/EmbeddedCue.h"
 #include "settings/FileList.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
+#include "ui/gui/Dialogs.h"
 #include "util/KW_FileSystem.h"
 
 namespace {
@@ -44,28 +47,104 @@ QFont BoldOf(const QFont &f) {
 
 }  // namespace
 
-void TFormMain::AddToList(const QString &fileName) {
-  if (fileName.isEmpty() || !IsAcceptedFile(fileName, AppParams.AcceptAllMediaFiles)) return;
-  const TLiRec rec = MakeLiRec(fileName, AppStrings->Main.Ready);
+void TFormMain::AddToList(const QString &fileName) { AddFilesToList({fileName}); }
+
+void TFormMain::AddFilesToList(const QStringList &fileNames, const QString &listFile) {
+  // The rows are made off the list and inserted in one go, with one InitControls at the
+  // end: row by row, every insertion and every count of the checked rows would walk the
+  // whole list, and a long list would fill in quadratic time.
+  const QFont bold = BoldOf(lv->font());
+  const QString ready = AppStrings->Main.Ready;
+  QList<QTreeWidgetItem *> items;
+  QString lastDirectory;
+  int number = lv->topLevelItemCount();
+  for (const QString &fileName : fileNames) {
+    if (fileName.isEmpty() || !IsAcceptedFile(fileName, AppParams.AcceptAllMediaFiles)) continue;
+    // A name that is gone, a folder or a named pipe: opening a pipe would block.
+    const QString problem = InputFileProblem(fileName);
+    if (!problem.isEmpty()) {
+      ReportInputProblem(fileName, problem, listFile);
+      continue;
+    }
+    const TLiRec rec = MakeLiRec(fileName, ready);
+    auto *item = new QTreeWidgetItem();
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setText(lvcNo, QString::number(++number));
+    item->setText(lvcFile, rec.FileName);
+    item->setFont(lvcFile, bold);
+    item->setText(lvcDirectory, rec.Directory);
+    item->setToolTip(lvcDirectory, rec.Directory);
+    item->setText(lvcSize, rec.Size);
+    item->setTextAlignment(lvcSize, Qt::AlignRight | Qt::AlignVCenter);
+    item->setText(lvcStatus, rec.Status);
+    item->setTextAlignment(lvcStatus, Qt::AlignCenter);
+    item->setCheckState(0, Qt::Checked);
+    items.append(item);
+    lastDirectory = rec.Directory;
+  }
+  if (items.isEmpty()) return;
   const bool oldFilling = fFillingList;
   fFillingList = true;
-  auto *item = new QTreeWidgetItem();
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-  item->setText(lvcNo, QString::number(lv->topLevelItemCount() + 1));
-  item->setText(lvcFile, rec.FileName);
-  item->setFont(lvcFile, BoldOf(lv->font()));
-  item->setText(lvcDirectory, rec.Directory);
-  item->setToolTip(lvcDirectory, rec.Directory);
-  item->setText(lvcSize, rec.Size);
-  item->setTextAlignment(lvcSize, Qt::AlignRight | Qt::AlignVCenter);
-  item->setText(lvcStatus, rec.Status);
-  item->setTextAlignment(lvcStatus, Qt::AlignCenter);
-  item->setCheckState(0, Qt::Checked);
-  lv->addTopLevelItem(item);
+  lv->addTopLevelItems(items);
   fFillingList = oldFilling;
-  dlgOpenInitialDir = rec.Directory;
-  dlgSaveBATInitialDir = rec.Directory;
+  dlgOpenInitialDir = lastDirectory;
+  dlgSaveBATInitialDir = lastDirectory;
   InitControls();
+}
+
+void TFormMain::ReportInputProblem(const QString &file, const QString &reason,
+                                   const QString &listFile) {
+  const TMainModuleStrings &M = AppStrings->Main;
+  const QString line = FormatLangStr(M.InputProblem, PrintableFileName(file), reason);
+  const QString listedIn =
+      listFile.isEmpty() ? QString() : FormatLangStr(M.ListedIn, PrintableFileName(listFile));
+  ++InputProblemCount;
+  if (fReportToStdErr) {
+    const QString full = listedIn.isEmpty() ? line : line + QLatin1Char(' ') + listedIn;
+    std::fprintf(stderr, "Velmora: %s\n", full.toLocal8Bit().constData());
+  } else {
+    fInputProblems.append({line, listedIn});
+  }
+}
+
+void TFormMain::ShowInputProblems() {
+  if (fInputProblems.isEmpty()) return;
+  // Thousands of missing files must not make a box taller than the screen.
+  constexpr int kShown = 10;
+  const TMainModuleStrings &M = AppStrings->Main;
+  // Entries of one file list name it once, under the heading.
+  const QString listedIn = fInputProblems.constFirst().second;
+  bool oneList = true;
+  for (const auto &p : std::as_const(fInputProblems)) oneList = oneList && p.second == listedIn;
+  QStringList lines{M.InputsNotAdded};
+  if (oneList && !listedIn.isEmpty()) lines.append(listedIn);
+  lines.append(QString());
+  for (qsizetype i = 0; i < fInputProblems.size() && i < kShown; ++i) {
+    const auto &p = fInputProblems.at(i);
+    lines.append(oneList || p.second.isEmpty() ? p.first : p.first + QLatin1Char(' ') + p.second);
+  }
+  if (fInputProblems.size() > kShown)
+    lines.append(FormatLangStr(M.AndMore, QString::number(fInputProblems.size() - kShown)));
+  fInputProblems.clear();
+  ShowWarning(this, lines.join(QLatin1Char('\n')));
+}
+
+void TFormMain::OpenCueChecked(const QString &fileName) {
+  // A disc image that carries its sheet is audio, not text.
+  const bool image =
+      QFileInfo(fileName).suffix().compare(QLatin1String("cue"), Qt::CaseInsensitive) != 0;
+  const QString problem =
+      image ? InputFileProblem(fileName) : TextInputProblem(fileName, MaxCueFileSize);
+  if (!problem.isEmpty()) {
+    ReportInputProblem(fileName, problem);
+    return;
+  }
+  QWidget *page = pcMain->currentWidget();
+  OpenCue(fileName);
+  if (lvCue->topLevelItemCount() == 0) {
+    ReportInputProblem(fileName, AppStrings->Main.CueSheetNoTracks);
+    pcMain->setCurrentWidget(page);
+  }
 }
 
 QString TFormMain::LvItemPath(const QTreeWidgetItem *item) const {
@@ -100,9 +179,10 @@ void TFormMain::actAddFilesExecute() {
   const QStringList files = Dialogs().OpenFileNames(
       this, AppStrings->Main.actAddFiles, dlgOpenInitialDir, QtFilter(dlgOpenFilter), true);
   if (files.isEmpty()) return;
-  for (const QString &f : files) AddToList(f);
+  AddFilesToList(files);
   pcMain->setCurrentWidget(tsFiles);
   InitControls();
+  ShowInputProblems();
 }
 
 void TFormMain::AddFolder(const QString &folder) {
@@ -118,7 +198,7 @@ void TFormMain::AddFolder(const QString &folder) {
         return true;
       },
       20);
-  for (const QString &f : found) AddToList(f);
+  AddFilesToList(found);
 }
 
 void TFormMain::actAddFolderExecute() {
@@ -129,6 +209,7 @@ void TFormMain::actAddFolderExecute() {
   FindFilesCounter = 0;
   pcMain->setCurrentWidget(tsFiles);
   AddFolder(chosen);
+  ShowInputProblems();
 }
 
 void TFormMain::DropFiles(const QStringList &dropped) {
@@ -146,21 +227,22 @@ void TFormMain::DropFiles(const QStringList &dropped) {
   for (const QString &name : names) {
     const QFileInfo fi(name);
     const QString ext = fi.suffix().toUpper();
-    if (fi.isFile() && ext == QLatin1String("LST")) {
-      LoadFileList(name);
-    } else if (fi.isFile() &&
-               (ext == QLatin1String("CUE") || (cuePage && ReadEmbeddedCueSheet(name, embedded)))) {
-      dlgSaveBATInitialDir = fi.absolutePath();
-      OpenCue(name);
-      break;
-    } else if (fi.isDir()) {
+    if (fi.isDir()) {
       if (AppParams.DragAcceptDirectories) AddFolder(name);
+    } else if (ext == QLatin1String("LST")) {
+      LoadFileList(name);
+    } else if (ext == QLatin1String("CUE") ||
+               (cuePage && fi.isFile() && ReadEmbeddedCueSheet(name, embedded))) {
+      dlgSaveBATInitialDir = fi.absolutePath();
+      OpenCueChecked(name);
+      break;
     } else {
       AddToList(name);
     }
   }
   RenumLv();
   InitControls();
+  ShowInputProblems();
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent *event) {
@@ -208,11 +290,20 @@ void TFormMain::actInvertSelectionExecute() {
 }
 
 void TFormMain::LoadFileList(const QString &fileName) {
+  QString problem = TextInputProblem(fileName);
   QStringList paths;
-  if (!ReadFileListFile(fileName, paths))
-    throw std::runtime_error(
-        QStringLiteral("Cannot open file \"%1\".").arg(fileName).toStdString());
-  for (const QString &p : paths) AddToList(p);
+  if (problem.isEmpty() && !ReadFileListFile(fileName, paths)) {
+    // It could be read a moment ago: ask the file system once more for the reason.
+    QFile f(fileName);
+    f.open(QIODevice::ReadOnly);
+    problem = FormatLangStr(AppStrings->Main.FileUnreadable, f.errorString());
+  }
+  if (!problem.isEmpty()) {
+    ReportInputProblem(fileName, problem);
+    return;
+  }
+  // Entries whose file is missing are reported one by one and never become rows.
+  AddFilesToList(paths, fileName);
   InitControls();
 }
 
@@ -223,6 +314,7 @@ void TFormMain::actLoadFileListExecute() {
                                                     dlgFileListInitialDir, filter, false);
   if (files.isEmpty()) return;
   LoadFileList(files.constFirst());
+  ShowInputProblems();
 }
 
 void TFormMain::actSaveFileListExecute() {

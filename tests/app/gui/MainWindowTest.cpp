@@ -21,9 +21,9 @@
 #include "TestSupport.h"
 #include "app/PROCS.h"
 #include "app/gui/Application.h"
-#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "ui/AppStrings.h"
+#include "ui/gui/Dialogs.h"
 
 class MainWindowTest : public TMainWindowFixture {
  protected:
@@ -295,9 +295,15 @@ TEST_F(MainWindowTest, SavedListLoadsBackAllCheckedAndReady) {
     EXPECT_EQ(M->lv->topLevelItem(i)->text(lvcStatus), QStringLiteral("Ready"));
   }
 
-  // An unreadable list is reported and adds nothing.
-  EXPECT_THROW(M->LoadFileList(P(QStringLiteral("missing.lst"))), std::exception);
+  // A list that cannot be read is reported by name and cause and adds nothing.
+  dialogs->messages.clear();
+  dialogs->openAnswers.push_back({P(QStringLiteral("missing.lst"))});
+  M->actLoadFileList->trigger();
   EXPECT_EQ(M->lv->topLevelItemCount(), 3);
+  ASSERT_EQ(dialogs->messages.size(), 1);
+  EXPECT_TRUE(dialogs->messages.at(0).contains(
+      QStringLiteral("\"%1\": the file does not exist.").arg(P(QStringLiteral("missing.lst")))))
+      << dialogs->messages.at(0).toStdString();
 }
 
 TEST_F(MainWindowTest, SelectedRowNamesItsFolder) {
