@@ -147,6 +147,8 @@ void TAppStrings::SetEN() {
   Main.winFileNames = QStringLiteral("File names");
   Main.gbCueDiscInfo = QStringLiteral("Disc info");
   Main.dlgOpenCue_Filter = QStringLiteral("CUE sheets");
+  Main.CoverArtTooLarge = QStringLiteral(
+      "The picture %s is larger than 16 MB and was left out of the tag of \"%s\".");
   Errors.Caption = QStringLiteral("Errors");
   Errors.actClose = QStringLiteral("Close");
   Errors.actSaveLog = QStringLiteral("Save log...");
@@ -188,6 +190,7 @@ void TAppStrings::SetEN() {
   FileInfo.Report_AudioStream = QStringLiteral("AUDIO STREAM");
   FileInfo.Report_DataStreams = QStringLiteral("DATA STREAMS:");
   FileInfo.Report_DataStream = QStringLiteral("DATA STREAM");
+  FileInfo.ReportNotSaved = QStringLiteral("The report could not be saved as \"%s\".");
   Options.Caption = QStringLiteral("Options");
   Options.gbShortcuts = QStringLiteral("Shortcuts");
   Options.chShortcutDesktop = QStringLiteral("On the Desktop");

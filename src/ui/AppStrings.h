@@ -146,6 +146,7 @@ struct TMainModuleStrings {
   QString gbCueDiscInfo;
   QString dlgOpenCue_Filter;
   QString ExtractAudioStream;
+  QString CoverArtTooLarge;
 };
 
 struct TErrorsModuleStrings {
@@ -193,6 +194,7 @@ struct TFileInfoModuleStrings {
   QString Report_AudioStream;
   QString Report_DataStreams;
   QString Report_DataStream;
+  QString ReportNotSaved;
 };
 
 struct TOptionsModuleStrings {

@@ -91,6 +91,11 @@ class TFormMain : public QMainWindow {
   void actSaveFileListExecute();
   void actExploreDirectoryExecute();
   void lvSelectItem();
+  // F10: shows or hides the file information window; shown, it reports the selected entry.
+  void actShowHideFileInfoExecute();
+  // Probes `file` and shows it in the file information window. Asked again while a probe
+  // runs, it probes the last file asked for when that one ends.
+  void UpdateFileInfo(const QString &file);
   // Full input path of a file-list row.
   QString LvItemPath(const QTreeWidgetItem *item) const;
   // Number of checked rows of `lv` (bFiles) or `lvCue`.
@@ -323,6 +328,9 @@ class TFormMain : public QMainWindow {
   bool RunBatch(bool &abortSeen, bool &closeProgram);
   QStringList fArgs;
   bool fFillingList = false;  // rows are being added or changed in bulk
+  bool fFileInfoSelecting = false;  // F10 selects a first row and reports it itself
+  bool fFileInfoProbing = false;
+  QString fFileInfoPending;
 };
 
 extern TFormMain *FormMain;

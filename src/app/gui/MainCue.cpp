@@ -30,6 +30,7 @@
 #include "cue/CueUtils.h"
 #include "cue/gui/CueTracks.h"
 #include "media/FFmpegProbe.h"
+#include "media/gui/FileInfo.h"
 #include "tags/TagTransfer.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
@@ -385,6 +386,8 @@ void TFormMain::lvCueSelectItem() {
   actExploreDirectory->setToolTip(text);
   actExploreDirectory->setEnabled(!bConverting);
   if (FormCueTracks && FormCueTracks->isVisible()) FormCueTracks->GetInfoFromItem(row);
+  if (FormFileInfo && FormFileInfo->isVisible() && !fFileInfoSelecting && !bConverting)
+    UpdateFileInfo(row->text(CueCol(5)));
 }
 
 QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,

@@ -19,6 +19,8 @@
 #include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
+#include "conversion/gui/CmdLine.h"
+#include "media/gui/FileInfo.h"
 #include "settings/FileList.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
@@ -250,7 +252,11 @@ void TFormMain::lvSelectItem() {
     actExploreDirectory->setToolTip(text);
     actExploreDirectory->setEnabled(true);
   }
-  // The probe of the selected file and the file information window come with that window.
+  // The file information and command-line windows follow the selected file.
+  const bool follow = (FormFileInfo && FormFileInfo->isVisible()) ||
+                      (FormCmdLine && FormCmdLine->isVisible());
+  if (follow && !fFileInfoSelecting && !bConverting && sel && sel->isSelected())
+    UpdateFileInfo(LvItemPath(sel));
 }
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
