@@ -148,7 +148,8 @@ void TAppStrings::SetEN() {
   Main.gbCueDiscInfo = QStringLiteral("Disc info");
   Main.dlgOpenCue_Filter = QStringLiteral("CUE sheets");
   Main.CoverArtTooLarge = QStringLiteral(
-      "The picture %s is larger than 16 MB and was left out of the tag of \"%s\".");
+      "The picture \"%s\" is larger than 16 MB (16 777 216 bytes) and was left out of the "
+      "tag of \"%s\".");
   Errors.Caption = QStringLiteral("Errors");
   Errors.actClose = QStringLiteral("Close");
   Errors.actSaveLog = QStringLiteral("Save log...");

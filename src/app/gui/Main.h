@@ -26,6 +26,7 @@ class QTreeWidgetItem;
 class TCategoryPanel;
 class TCategoryPanelGroup;
 class TCUE;
+struct TLeftOutCover;
 
 // Columns of the file list `lv`.
 enum TLvColumn { lvcNo = 0, lvcFile = 1, lvcDirectory = 2, lvcSize = 3, lvcStatus = 4 };
@@ -132,6 +133,8 @@ class TFormMain : public QMainWindow {
   QString GetExt(bool bIncludeDot) const;
   // Writes the ID3v2 tag of a converted file-list entry from the source's APEv2 tag.
   bool AddTag(const QString &ApeFile, const QString &Mp3File, QTreeWidgetItem *li);
+  // Notes in the error log each picture left out of the tag of Mp3File (too large).
+  void NoteLeftOutCovers(const QList<TLeftOutCover> &leftOut, const QString &Mp3File);
   // The output name of a CUE track in `folder` (the folder of its audio file when empty),
   // from the mask box and the page's current texts; empty when li is null.
   QString GetCueOutFileName(QTreeWidgetItem *li, const QString &ext, const QString &folder);

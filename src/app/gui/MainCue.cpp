@@ -431,7 +431,12 @@ bool TFormMain::AddTag_CUE(const QString &fName, QTreeWidgetItem *li) {
   t.TrackCount = lblCueDiscInfo_Tracks->text();
   t.Comment = edCueDiscInfo_Comment->text();
   t.Songwriter = edCueDiscInfo_Songwriter->text();
-  TagFromCue(fName, t, EncodingParams.ParamsAudio);
+  // A cover image beside the sheet goes into every track.
+  const QString sheet = lblCueFile->text();
+  const QString cover = sheet.isEmpty() ? QString() : FindFolderCover(QFileInfo(sheet).path());
+  QList<TLeftOutCover> leftOut;
+  TagFromCue(fName, t, EncodingParams.ParamsAudio, cover, &leftOut);
+  NoteLeftOutCovers(leftOut, fName);
   return true;
 }
 
