@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLibrary>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -37,10 +38,9 @@ bool ReadInt(const QString &text, int &value) { return SetInt(text, value); }
 
 // A decimal number with "." or "," as mark.
 bool ReadDecimal(const QString &text, double &value) {
-  QString s = text.trimmed();
-  s.replace(QLatin1Char(','), QLatin1Char('.'));
-  if (!IsFloat(s)) return false;
-  value = StrToFloatAnySep(s, 0);
+  const double v = StrToFloatAnySep(text, std::numeric_limits<double>::quiet_NaN());
+  if (std::isnan(v)) return false;
+  value = v;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "app/gui/Main.h"
 #include "media/FFmpegProbe.h"
 #include "media/gui/FileInfo.h"
+#include "process/ConRun.h"
 #include "settings/AppParams.h"
 
 void TFormMain::actShowHideFileInfoExecute() {
@@ -42,6 +43,11 @@ void TFormMain::UpdateFileInfo(const QString &file) {
   // can arrive here during a probe: only the last one asked for is probed after it.
   fFileInfoPending = file;
   if (fFileInfoProbing) return;
+  // Only one console child runs at a time: none is started beside another one.
+  if (ConsoleProcessHandle != 0) {
+    fFileInfoPending.clear();
+    return;
+  }
   fFileInfoProbing = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   struct TDone {

@@ -19,6 +19,7 @@
 
 #include "media/FFmpegProbe.h"
 #include "media/FileInfoReport.h"
+#include "process/ConRun.h"
 #include "settings/AppParams.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
@@ -331,6 +332,7 @@ void TFormFileInfo::ClearAll() {
 
 void TFormFileInfo::UpdateList(const TVideoFileInfo &vfi, int AudioStreamNo, int) {
   ClearAll();
+  fShown = vfi;
   if (AudioStreamNo < 1) AudioStreamNo = 1;
   const TGeneralInfoTexts g = GeneralInfoTexts(vfi);
   SetValue(lblFileName, g.FileName);
@@ -380,8 +382,12 @@ void TFormFileInfo::actSaveExecute() {
   if (fileName.isEmpty()) return;
 
   // The general part is what the window shows; every audio stream comes from a fresh probe.
-  TVideoFileInfo fresh;
-  ProbeMediaFile(path, GetFFmpegExe(AppParams), fresh);
+  // Only one console child runs at a time.
+  TVideoFileInfo fresh = fShown;
+  if (ConsoleProcessHandle == 0) {
+    ClearVideoFileInfo(fresh);
+    ProbeMediaFile(path, GetFFmpegExe(AppParams), fresh);
+  }
   TFileInfoReport r;
   r.Title = FormatLangStr(s.Report_Info, QStringLiteral("Velmora 1.0"));
   r.FileCaption = s.Report_File;

@@ -29,7 +29,8 @@ class TFormFileInfo : public QDialog {
   void ClearAll();
 
   // Asks for a file name (the file's path + "_info.txt"), probes the file again and writes
-  // the report: UTF-8, CR LF.
+  // the report: UTF-8, CR LF. While a conversion runs its child, the result on display is
+  // used instead of a second probe.
   void actSaveExecute();
   void actCloseExecute();
 
@@ -86,6 +87,7 @@ class TFormFileInfo : public QDialog {
   QList<QLabel *> AudioValues() const;
   QList<QLabel *> AudioCaptions() const;
   void SetValue(QLabel *label, const QString &text);
+  TVideoFileInfo fShown;  // the probe result on display
 };
 
 extern TFormFileInfo *FormFileInfo;
