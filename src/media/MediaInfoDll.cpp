@@ -189,28 +189,27 @@ class TLibrarySource : public TMediaInfoSource {
 }  // namespace
 
 bool TMediaInfoLibrary::Load(const QString &path, const QString &fallback) {
-  if (!fModule) {
-    auto *lib = new QLibrary();
-    lib->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    bool loaded = false;
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-      lib->setFileName(path);
-      loaded = lib->load();
-    }
-    if (!loaded && !fallback.isEmpty()) {
-      lib->setFileName(fallback);
-      loaded = lib->load();
-    }
-    if (!loaded) {
-      delete lib;
-      return false;
-    }
-    fModule = lib;
-    fFileName = lib->fileName();
-    // The library turns the wide file name into an 8-bit one by the C library's LC_CTYPE:
-    // in the C locale no name outside ASCII would open.
-    platform::EnsureUtf8Locale();
+  if (fModule) return true;  // loaded once, entry points looked up then
+  auto *loader = new QLibrary();
+  loader->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+  bool loaded = false;
+  if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    loader->setFileName(path);
+    loaded = loader->load();
   }
+  if (!loaded && !fallback.isEmpty()) {
+    loader->setFileName(fallback);
+    loaded = loader->load();
+  }
+  if (!loaded) {
+    delete loader;
+    return false;
+  }
+  fModule = loader;
+  fFileName = loader->fileName();
+  // The library turns the wide file name into an 8-bit one by the C library's LC_CTYPE:
+  // in the C locale no name outside ASCII would open.
+  platform::EnsureUtf8Locale();
   auto *lib = static_cast<QLibrary *>(fModule);
   auto bind = [lib](auto &fn, const char *name) {
     fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib->resolve(name));
