@@ -88,15 +88,20 @@ bool HaveMutagen() {
 
 QStringList Id3FramesByMutagen(const QString &mp3) {
   QProcess p;
-  p.start(QStringLiteral("/usr/bin/python3"),
-          {QStringLiteral("-c"),
-           QStringLiteral("import sys\n"
-                          "from mutagen.id3 import ID3\n"
-                          "t = ID3(sys.argv[1], translate=False)\n"
-                          "print('v2.%d' % t.version[1])\n"
-                          "for f in t.values():\n"
-                          "    print('%s=%s' % (f.FrameID, '/'.join(str(x) for x in f.text)))\n"),
-           mp3});
+  p.start(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral("-c"),
+       QStringLiteral("import hashlib, sys\n"
+                      "from mutagen.id3 import ID3\n"
+                      "t = ID3(sys.argv[1], translate=False)\n"
+                      "print('v2.%d' % t.version[1])\n"
+                      "for f in t.values():\n"
+                      "    if f.FrameID == 'APIC':\n"
+                      "        print('APIC=%d|%s|%s|%s' % (f.type, f.mime, f.desc,\n"
+                      "              hashlib.sha1(f.data).hexdigest()))\n"
+                      "    else:\n"
+                      "        print('%s=%s' % (f.FrameID, '/'.join(str(x) for x in f.text)))\n"),
+       mp3});
   if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
   return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -134,6 +139,24 @@ TWatchedFifo::TWatchedFifo(const QString &path) : fPath(QFile::encodeName(path))
 TWatchedFifo::~TWatchedFifo() {
   fStop = true;
   if (fWatcher.joinable()) fWatcher.join();
+}
+
+bool WriteApeBinaryItemByMutagen(const QString &file, const QString &key, const QByteArray &value) {
+  QTemporaryDir dir;
+  const QString valueFile = dir.filePath(QStringLiteral("value.bin"));
+  if (!WriteFile(valueFile, value)) return false;
+  return QProcess::execute(
+             QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys\n"
+                             "from mutagen.apev2 import APEv2, APEValue, BINARY\n"
+                             "try:\n"
+                             "    t = APEv2(sys.argv[1])\n"
+                             "except Exception:\n"
+                             "    t = APEv2()\n"
+                             "t[sys.argv[2]] = APEValue(open(sys.argv[3], 'rb').read(), BINARY)\n"
+                             "t.save(sys.argv[1])\n"),
+              file, key, valueFile}) == 0;
 }
 
 }  // namespace testsupport

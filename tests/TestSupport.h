@@ -41,7 +41,8 @@ QByteArray ReadFile(const QString &path);
 bool HaveMutagen();
 
 // The frames of an MP3's ID3v2 tag as mutagen reads them: "v2.3" and one "ID=text" per
-// frame (values of a multi-value frame joined with "/"), in file order. Empty when mutagen
+// frame (values of a multi-value frame joined with "/"; a picture as "APIC=type|mime|
+// description|sha1 of its data"), in file order. Empty when mutagen
 // is not there or cannot read the file.
 QStringList Id3FramesByMutagen(const QString &mp3);
 
@@ -70,5 +71,8 @@ class TWatchedFifo {
   std::atomic<bool> fOpened{false};
   std::thread fWatcher;
 };
+// Adds a binary item (a cover: "name\0" + image) to the APEv2 tag of a file with mutagen,
+// keeping the items already there; false on failure.
+bool WriteApeBinaryItemByMutagen(const QString &file, const QString &key, const QByteArray &value);
 
 }  // namespace testsupport

@@ -2,17 +2,13 @@
 
 #include <QFileInfo>
 
+#include "media/MediaInfoDll.h"
 #include "process/ConRun.h"
 #include "settings/AppParams.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 
 namespace {
-
-TMediaInfoQuery &MediaInfoQuery() {
-  static TMediaInfoQuery q;
-  return q;
-}
 
 // Numbers printed by ffmpeg use "." or "," as decimal mark.
 bool ReadDecimal(const QString &text, double &value) {
@@ -213,8 +209,6 @@ void ParseProbeLines(const QStringList &lines, TVideoFileInfo &vfi) {
   }
 }
 
-void SetMediaInfoQuery(TMediaInfoQuery query) { MediaInfoQuery() = std::move(query); }
-
 void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &vfi) {
   TVideoFileInfo w;
   w.FileName = fileName.left(MaxFileNameChars);
@@ -234,7 +228,7 @@ void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFi
   QStringList lines;
   RunConsole(ffmpegPath, {QStringLiteral("-i"), fileName}, &lines);
   ParseProbeLines(lines, w);
-  if (MediaInfoQuery()) MediaInfoQuery()(fileName, AppParams.MediaInfoDll, w);
+  ReadMediaInfo(fileName, AppParams.MediaInfoDll, w);
 
   // Only what the probe and the MediaInfo step fill is copied.
   vfi.FileName = fileName.left(MaxFileNameChars);

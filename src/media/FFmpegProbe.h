@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 #include "media/VideoFileInfo.h"
 
@@ -17,12 +16,8 @@ double TimeStrToSeconds(const QString &s);
 // read keep their values.
 void ParseProbeLines(const QStringList &lines, TVideoFileInfo &vfi);
 
-// The MediaInfo step that completes and corrects a probe result (path, library, record).
-// Until a MediaInfo binding registers itself it does nothing.
-using TMediaInfoQuery = std::function<void(const QString &, const QString &, TVideoFileInfo &)>;
-void SetMediaInfoQuery(TMediaInfoQuery query);
-
-// Runs `ffmpegPath` -i `fileName` through the console runner and parses its output into `vfi`.
-// A missing tool, or a file that is missing or not a regular file, gives only FileName and
-// FileSize. Only a start failure of the runner (EOSError) reaches the caller.
+// Runs `ffmpegPath` -i `fileName` through the console runner and parses its output into `vfi`,
+// then lets the MediaInfo library (AppParams.MediaInfoDll, else the system's) complete and
+// correct it. A missing tool, or a file that is missing or not a regular file, gives only
+// FileName and FileSize. Only a start failure of the runner (EOSError) reaches the caller.
 void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &vfi);

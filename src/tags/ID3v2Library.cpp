@@ -133,6 +133,29 @@ bool TID3v2Tag::SetUnicodeComment(const QString &frameID, const QString &comment
   return true;
 }
 
+bool TID3v2Tag::AddPicture(const QString &mimeType, std::uint8_t pictureType,
+                           const QString &description, const QByteArray &data) {
+  for (const QChar c : mimeType)
+    if (c.unicode() == 0 || c.unicode() > 0x7F) return false;
+  // A description that fits Latin-1 is stored as such (encoding 00), which every reader
+  // takes; any other as UTF-16 with byte-order mark like the text frames.
+  bool latin1 = true;
+  for (const QChar c : description) latin1 = latin1 && c.unicode() != 0 && c.unicode() <= 0xFF;
+  QByteArray content;
+  content.append(latin1 ? '\x00' : kEncodingUtf16);
+  content.append(mimeType.toLatin1()).append('\0');
+  content.append(char(pictureType));
+  if (latin1)
+    content.append(description.toLatin1()).append('\0');
+  else
+    AppendUtf16WithBom(content, description);
+  content.append(data);
+  const int index = AddFrame(StrToFrameID(QStringLiteral("APIC")));
+  if (index < 0) return false;
+  Frames[index]->Stream = content;
+  return true;
+}
+
 bool TID3v2Tag::IsWritten(const TID3v2Frame &frame) const {
   return IsValidFrameID(frame.ID) && !frame.Stream.isEmpty();
 }

@@ -109,6 +109,12 @@ class TID3v2Tag {
   bool SetUnicodeComment(const QString &frameID, const QString &comment, const QString &description,
                          const TLanguageID &languageID);
 
+  // Appends an attached-picture frame (APIC): MIME type, picture type, description and the
+  // image bytes. A tag may hold several; each call adds one. False when the MIME type is not
+  // Latin-1 text.
+  bool AddPicture(const QString &mimeType, std::uint8_t pictureType, const QString &description,
+                  const QByteArray &data);
+
   // Puts the tag at the start of the file, replacing an ID3v2 tag already there: in place
   // when the old tag is large enough, otherwise by writing a new file (tag, PaddingToWrite
   // zero bytes, the old file's content after its tag) that replaces the old one in one

@@ -25,6 +25,10 @@ QString EncodedByText() { return QStringLiteral("Velmora 1.0 - https://velmora.a
 TApeTagTexts ReadApeTagTexts(const QString &apeFile) {
   TAPEv2Tag ape;
   ape.LoadFromFile(apeFile);  // a file without a tag gives empty texts
+  return ApeTagTexts(ape);
+}
+
+TApeTagTexts ApeTagTexts(const TAPEv2Tag &ape) {
   TApeTagTexts t;
   t.Artist = ape.ReadFrameByNameAsText(QStringLiteral("Artist"));
   t.Album = ape.ReadFrameByNameAsText(QStringLiteral("Album"));
@@ -59,14 +63,27 @@ void FillTagFromCue(TID3v2Tag &tag, const TCueTagTexts &texts, const QString &pa
   AddFixedFrames(tag, paramsAudio);
 }
 
-int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio) {
+void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures) {
+  for (const TCoverPicture &p : pictures)
+    tag.AddPicture(p.MimeType, p.PictureType, p.Description, p.Data);
+}
+
+int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
+               QList<TLeftOutCover> *leftOut) {
+  TAPEv2Tag ape;
+  ape.LoadFromFile(apeFile);  // a file without a tag gives empty texts and no pictures
   TID3v2Tag tag;
-  FillTagFromApe(tag, ReadApeTagTexts(apeFile), paramsAudio);
+  FillTagFromApe(tag, ApeTagTexts(ape), paramsAudio);
+  AddCoverFrames(tag, ApeCoverPictures(ape, leftOut));
   return tag.SaveToFile(mp3File);
 }
 
-int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio) {
+int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio,
+               const QString &coverFile, QList<TLeftOutCover> *leftOut) {
   TID3v2Tag tag;
   FillTagFromCue(tag, texts, paramsAudio);
+  TCoverPicture cover;
+  if (!coverFile.isEmpty() && ReadCoverFile(coverFile, cover, leftOut))
+    AddCoverFrames(tag, {cover});
   return tag.SaveToFile(mp3File);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+#include "tags/CoverArt.h"
 #include "tags/ID3v2Library.h"
+
+class TAPEv2Tag;
 
 // What goes into the ID3v2 tag of a converted MP3 file. The main window reads its
 // controls (or the source's APEv2 tag) into the records below and calls these functions.
@@ -25,6 +29,7 @@ struct TApeTagTexts {
 // file's APEv2 tag (keys matched without regard to case); empty texts for missing or
 // non-text items and for a file without a readable tag.
 TApeTagTexts ReadApeTagTexts(const QString &apeFile);
+TApeTagTexts ApeTagTexts(const TAPEv2Tag &ape);
 
 // The CUE page's texts for one track row.
 struct TCueTagTexts {
@@ -47,8 +52,15 @@ void FillTagFromApe(TID3v2Tag &tag, const TApeTagTexts &texts, const QString &pa
 // TYER, TRCK ("no/count"), COMM, TEXT, TENC, TSSE.
 void FillTagFromCue(TID3v2Tag &tag, const TCueTagTexts &texts, const QString &paramsAudio);
 
-// Tags the MP3 file from the source's APEv2 tag, or from a CUE row; the result of
-// TID3v2Tag::SaveToFile. Any tag the MP3 file had is replaced; on failure the file stays
-// as it was.
-int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio);
-int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio);
+// Appends one APIC frame per picture, in order (after the text frames).
+void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures);
+
+// Tags the MP3 file from the source's APEv2 tag (its text items, then its cover pictures);
+// the result of TID3v2Tag::SaveToFile. Any tag the MP3 file had is replaced; on failure the
+// file stays as it was. Covers too large to carry are named in `leftOut`.
+int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
+               QList<TLeftOutCover> *leftOut = nullptr);
+// Tags a converted CUE track from the page's texts; `coverFile` (the image beside the sheet,
+// FindFolderCover) becomes its front cover when not empty.
+int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio,
+               const QString &coverFile = QString(), QList<TLeftOutCover> *leftOut = nullptr);

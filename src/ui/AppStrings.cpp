@@ -254,6 +254,9 @@ const TAppStringKey kKeys[] = {
         "skipped or renamed; 1 an entry failed, the run was aborted, or a named file was not\\n"
         "usable; 2 the run could not start (nothing to convert, no ffmpeg) or, without a\\n"
         "display, would have left the program open."),
+    LANG_TEXT(Main, CoverArtTooLarge,
+              "The picture \"%s\" is larger than 16 MB (16 777 216 bytes) and was left out of the "
+              "tag of \"%s\"."),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),
@@ -297,6 +300,7 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(FileInfo, Report_AudioStream, "AUDIO STREAM"),
     LANG_TEXT(FileInfo, Report_DataStreams, "DATA STREAMS:"),
     LANG_TEXT(FileInfo, Report_DataStream, "DATA STREAM"),
+    LANG_TEXT(FileInfo, ReportNotSaved, "The report could not be saved as \"%s\"."),
     // Options
     LANG_TEXT(Options, Caption, "Options"),
     LANG_TEXT(Options, gbShortcuts, "Shortcuts"),

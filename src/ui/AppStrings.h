@@ -185,6 +185,7 @@ struct TMainModuleStrings {
   QString AndMore;
   QString NothingToConvert;
   QString CommandLineHelp;
+  QString CoverArtTooLarge;
 };
 
 struct TErrorsModuleStrings {
@@ -232,6 +233,7 @@ struct TFileInfoModuleStrings {
   QString Report_AudioStream;
   QString Report_DataStreams;
   QString Report_DataStream;
+  QString ReportNotSaved;
 };
 
 struct TOptionsModuleStrings {

@@ -278,6 +278,7 @@ void TFormMain::CreateActions() {
   connect(actShowProgressWindow, &QAction::triggered, this, [] {
     if (FormProgress) FormProgress->show();
   });
+  connect(actShowHideFileInfo, &QAction::triggered, this, [this] { actShowHideFileInfoExecute(); });
   connect(actShowHideFormErrors, &QAction::triggered, this, [] {
     if (FormErrors) FormErrors->setVisible(!FormErrors->isVisible());
   });

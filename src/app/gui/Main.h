@@ -30,6 +30,7 @@ class TCategoryPanelGroup;
 class TProfileComboBox;
 class QPainter;
 class TCUE;
+struct TLeftOutCover;
 
 // Columns of the file list `lv`.
 enum TLvColumn { lvcNo = 0, lvcFile = 1, lvcDirectory = 2, lvcSize = 3, lvcStatus = 4 };
@@ -139,6 +140,11 @@ class TFormMain : public QMainWindow {
   void actSaveFileListExecute();
   void actExploreDirectoryExecute();
   void lvSelectItem();
+  // F10: shows or hides the file information window; shown, it reports the selected entry.
+  void actShowHideFileInfoExecute();
+  // Probes `file` and shows it in the file information window. Asked again while a probe
+  // runs, it probes the last file asked for when that one ends.
+  void UpdateFileInfo(const QString &file);
   // Full input path of a file-list row.
   QString LvItemPath(const QTreeWidgetItem *item) const;
   // Number of checked rows of `lv` (bFiles) or `lvCue`.
@@ -181,6 +187,8 @@ class TFormMain : public QMainWindow {
   QString GetExt(bool bIncludeDot) const;
   // Writes the ID3v2 tag of a converted file-list entry from the source's APEv2 tag.
   bool AddTag(const QString &ApeFile, const QString &Mp3File, QTreeWidgetItem *li);
+  // Notes in the error log each picture left out of the tag of Mp3File (too large).
+  void NoteLeftOutCovers(const QList<TLeftOutCover> &leftOut, const QString &Mp3File);
   // The output name of a CUE track in `folder` (the folder of its audio file when empty),
   // from the mask box and the page's current texts; empty when li is null.
   QString GetCueOutFileName(QTreeWidgetItem *li, const QString &ext, const QString &folder);
@@ -391,6 +399,9 @@ class TFormMain : public QMainWindow {
   bool fReportToStdErr = false;  // the command line is being read
   // Waiting for ShowInputProblems: the line naming file and reason, and the "listed in" part.
   QList<QPair<QString, QString>> fInputProblems;
+  bool fFileInfoSelecting = false;  // F10 selects a first row and reports it itself
+  bool fFileInfoProbing = false;
+  QString fFileInfoPending;
 };
 
 extern TFormMain *FormMain;

@@ -105,8 +105,19 @@ QString TFormMain::GetExt(bool bIncludeDot) const {
 }
 
 bool TFormMain::AddTag(const QString &ApeFile, const QString &Mp3File, QTreeWidgetItem *) {
-  TagFromApe(ApeFile, Mp3File, EncodingParams.ParamsAudio);
+  QList<TLeftOutCover> leftOut;
+  TagFromApe(ApeFile, Mp3File, EncodingParams.ParamsAudio, &leftOut);
+  NoteLeftOutCovers(leftOut, Mp3File);
   return true;
+}
+
+void TFormMain::NoteLeftOutCovers(const QList<TLeftOutCover> &leftOut, const QString &Mp3File) {
+  if (!FormErrors) return;
+  // A note, not an error: the file itself was converted and tagged.
+  for (const TLeftOutCover &c : leftOut)
+    FormErrors->AddErrorLogEntry(
+        FormatLangStr(AppStrings->Main.CoverArtTooLarge, c.Name, Mp3File),
+        0);
 }
 
 void TFormMain::actConvertExecute() {

@@ -29,6 +29,7 @@
 #include "cue/CueUtils.h"
 #include "cue/gui/CueTracks.h"
 #include "media/FFmpegProbe.h"
+#include "media/gui/FileInfo.h"
 #include "tags/TagTransfer.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
@@ -439,6 +440,8 @@ void TFormMain::lvCueSelectItem() {
   actExploreDirectory->setToolTip(text);
   actExploreDirectory->setEnabled(!bConverting);
   if (FormCueTracks && FormCueTracks->isVisible()) FormCueTracks->GetInfoFromItem(row);
+  if (FormFileInfo && FormFileInfo->isVisible() && !fFileInfoSelecting && !bConverting)
+    UpdateFileInfo(row->text(CueCol(5)));
 }
 
 QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
@@ -482,7 +485,12 @@ bool TFormMain::AddTag_CUE(const QString &fName, QTreeWidgetItem *li) {
   t.TrackCount = lblCueDiscInfo_Tracks->text();
   t.Comment = edCueDiscInfo_Comment->text();
   t.Songwriter = edCueDiscInfo_Songwriter->text();
-  TagFromCue(fName, t, EncodingParams.ParamsAudio);
+  // A cover image beside the sheet goes into every track.
+  const QString sheet = lblCueFile->text();
+  const QString cover = sheet.isEmpty() ? QString() : FindFolderCover(QFileInfo(sheet).path());
+  QList<TLeftOutCover> leftOut;
+  TagFromCue(fName, t, EncodingParams.ParamsAudio, cover, &leftOut);
+  NoteLeftOutCovers(leftOut, fName);
   return true;
 }
 

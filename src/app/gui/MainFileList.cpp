@@ -20,8 +20,10 @@
 #include "app/PROCS.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
+#include "conversion/gui/CmdLine.h"
 #include "cue/CUEFiles.h"
 #include "cue/EmbeddedCue.h"
+#include "media/gui/FileInfo.h"
 #include "settings/FileList.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
@@ -347,7 +349,11 @@ void TFormMain::lvSelectItem() {
     actExploreDirectory->setToolTip(text);
     actExploreDirectory->setEnabled(true);
   }
-  // The probe of the selected file and the file information window come with that window.
+  // The file information and command-line windows follow the selected file.
+  const bool follow =
+      (FormFileInfo && FormFileInfo->isVisible()) || (FormCmdLine && FormCmdLine->isVisible());
+  if (follow && !fFileInfoSelecting && !bConverting && sel && sel->isSelected())
+    UpdateFileInfo(LvItemPath(sel));
 }
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event) {

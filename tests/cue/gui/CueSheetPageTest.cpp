@@ -134,7 +134,8 @@ TEST_F(CueSheetPage, OpenedSheetFillsThePageAndTheTrackList) {
   EXPECT_EQ(M->lblCueDiscInfo_Tracks->text(), QStringLiteral("3"));
   EXPECT_EQ(M->lblCueDiscInfo_Duration->text(), QStringLiteral("00:00:20.00"));
   const QString info = M->lblCueAudioFileInfo->text();
-  EXPECT_TRUE(info.startsWith(QStringLiteral("pcm_s16le"))) << info.toStdString();
+  // The codec as the MediaInfo library names it.
+  EXPECT_TRUE(info.startsWith(QStringLiteral("PCM / "))) << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral(" / Channels: 2 / 44100 Hz / Size: ")))
       << info.toStdString();
 
