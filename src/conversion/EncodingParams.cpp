@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
-#include "settings/AppParams.h"
 #include "conversion/RunState.h"
 #include "cue/CueUtils.h"
+#include "settings/AppParams.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "util/KW_FileSystem.h"
@@ -236,10 +236,8 @@ QString GetAdditionalParamsStr(const TEncoderControls &c, TEncodingParams &ep) {
       args << QStringLiteral("-t") << MsToSecStr(ep.DurationMs, 0);
     }
   } else if (ep.li && c.CueSubItems.size() >= 5) {
-    const QString start = c.CueSubItems.at(2);
+    // The track's start is an input option (see GetEncodingParams); its length stays here.
     const QString duration = c.CueSubItems.at(4);
-    A += QStringLiteral(" -ss ") + start;
-    args << QStringLiteral("-ss") << start;
     if (!duration.isEmpty()) {
       A += QStringLiteral(" -t ") + duration;
       args << QStringLiteral("-t") << duration;
@@ -334,6 +332,15 @@ void GetEncodingParams(const TEncoderControls &c, TEncodingParams &ep, QStringLi
     }
     Post = QStringLiteral("-ss ") + MsToSecStr(ep.StartOffsetSlowMs, 0) + QLatin1Char(' ');
     postArgs << QStringLiteral("-ss") << MsToSecStr(ep.StartOffsetSlowMs, 0);
+  }
+
+  // A CUE track seeks before the input is opened: ffmpeg then decodes from the seek point
+  // next to the start instead of from the beginning of the image, and trims to the exact
+  // sample, so the decoded samples are the same as with a seek after opening it.
+  if (c.IsCue && ep.li && c.CueSubItems.size() >= 5) {
+    const QString start = c.CueSubItems.at(2);
+    Pre = QStringLiteral("-ss ") + start;
+    preArgs << QStringLiteral("-ss") << start;
   }
 
   if (!c.IsCue && ep.StartOffsetMs <= 0 && ep.EndOffsetMs <= 0)

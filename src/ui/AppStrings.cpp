@@ -147,11 +147,19 @@ void TAppStrings::SetEN() {
   Main.winFileNames = QStringLiteral("File names");
   Main.gbCueDiscInfo = QStringLiteral("Disc info");
   Main.dlgOpenCue_Filter = QStringLiteral("CUE sheets");
+  Main.ReasonWriteError = QStringLiteral("the output file could not be written");
+  Main.ReasonNoAudio = QStringLiteral("the output file holds no audio");
+  Main.ReasonDecodeErrors = QStringLiteral("the source has decoding errors");
+  Main.ReasonShortOutput = QStringLiteral("only %s of %s could be decoded");
+  Main.ReasonTagNotWritten = QStringLiteral("the tag could not be written");
+  Main.ReasonCannotPlaceOutput = QStringLiteral("the output file could not be given its name");
   Errors.Caption = QStringLiteral("Errors");
   Errors.actClose = QStringLiteral("Close");
   Errors.actSaveLog = QStringLiteral("Save log...");
   Errors.actClearLog = QStringLiteral("Clear log");
   Errors.dlgSaveLogFilter = QStringLiteral("Log file");
+  Errors.LogInputFile = QStringLiteral("Input file:");
+  Errors.LogOutputFile = QStringLiteral("Output file:");
   FileInfo.Caption = QStringLiteral("Video file properties");
   FileInfo.lblDataStreams = QStringLiteral("Data streams:");
   FileInfo.ColumnTitle_Stream = QStringLiteral("Stream");
@@ -215,6 +223,7 @@ void TAppStrings::SetEN() {
   Progress.lblTime = QStringLiteral("Time:");
   Progress.lblSize = QStringLiteral("Size:");
   Progress.lblBitrate = QStringLiteral("Bitrate:");
+  Progress.lblTotal = QStringLiteral("Total:");
   CueTracks.Caption = QStringLiteral("Edit CUE track");
   CueTracks.edTrackNo = QStringLiteral("Track No:");
   CueTracks.edTitle = QStringLiteral("Title:");
