@@ -39,6 +39,7 @@
 #include "app/gui/Application.h"
 #include "app/gui/CategoryPanel.h"
 #include "ui/gui/Dialogs.h"
+#include "conversion/ConversionEngine.h"
 #include "conversion/RunState.h"
 #include "cue/CUEFiles.h"
 #include "process/ConRun.h"
@@ -1135,8 +1136,12 @@ void TFormMain::CheckIniFile() {}
 void TFormMain::InitLang() {}
 void TFormMain::LoadProfile(const QString &) {}
 void TFormMain::SaveProfile(const QString &) {}
-void TFormMain::LoadSettingsFromIni() {}
-void TFormMain::SaveSettingsToIni() {}
+void TFormMain::LoadSettingsFromIni() {
+  AppParams.ParallelConversions = ReadParallelConversions(AppParams.IniName);
+}
+void TFormMain::SaveSettingsToIni() {
+  WriteParallelConversions(AppParams.IniName, AppParams.ParallelConversions);
+}
 void TFormMain::GetProfiles() {}
 void TFormMain::ClosePreview() {}
 

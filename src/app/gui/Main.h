@@ -4,6 +4,9 @@
 #include <QStringList>
 
 #include "conversion/EncodingParams.h"
+#include "cue/CuePage.h"
+#include "settings/AppParams.h"
+#include "tags/TagTransfer.h"
 
 class QAction;
 class QCheckBox;
@@ -112,8 +115,12 @@ class TFormMain : public QMainWindow {
   // Tags a converted CUE track from the page's current texts.
   bool AddTag_CUE(const QString &fName, QTreeWidgetItem *li);
   // The playlist of a CUE run: `outputs` (one full path a line) into "<disc title>.m3u" in
-  // `folder` ("playlist.m3u" when the title gives no name). False when it cannot be written.
-  bool SaveCuePlaylist(const QString &folder, const QStringList &outputs);
+  // `folder` ("playlist.m3u" when the title gives no name), written under the overwrite
+  // policy like the tracks. False when it cannot be written.
+  bool SaveCuePlaylist(const QString &folder, const QStringList &outputs, TOverwriteParams policy);
+  // The page's texts of a track row for its output name and for its tag.
+  TCueOutNameInfo CueRowNameInfo(const QTreeWidgetItem *li) const;
+  TCueTagTexts CueRowTagTexts(const QTreeWidgetItem *li) const;
 
   // The batch conversion.
   void actConvertExecute();
@@ -133,6 +140,8 @@ class TFormMain : public QMainWindow {
   // Result of the last batch: -1 none yet; 0 every row converted, skipped or renamed; 1 a
   // row failed, the run was aborted or ended on an error.
   int LastRunExitStatus = -1;
+  // The termination signal (SIGTERM, SIGINT, SIGHUP) that stopped the last run; 0: none.
+  int RunSignal = 0;
   // A run asked the program to end (auto-close, "Close application", output folder missing
   // in a command-line run).
   bool bProgramEndRequested = false;

@@ -24,6 +24,7 @@
 #include "ui/gui/Dialogs.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/Main.h"
+#include "conversion/OutputFiles.h"
 #include "conversion/RunState.h"
 #include "cue/CUEFiles.h"
 #include "cue/CuePage.h"
@@ -387,9 +388,7 @@ void TFormMain::lvCueSelectItem() {
   if (FormCueTracks && FormCueTracks->isVisible()) FormCueTracks->GetInfoFromItem(row);
 }
 
-QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
-                                     const QString &folder) {
-  if (!li) return {};
+TCueOutNameInfo TFormMain::CueRowNameInfo(const QTreeWidgetItem *li) const {
   TCueOutNameInfo info;
   info.No = li->text(0);
   info.Tracks = lblCueDiscInfo_Tracks->text();
@@ -401,7 +400,13 @@ QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
   info.Year = edCueDiscInfo_Date->text();
   info.Comment = edCueDiscInfo_Comment->text();
   info.AudioFile = li->text(CueCol(5));
-  return ::GetCueOutFileName(info, cbCueFileMask->currentText(), ext, folder);
+  return info;
+}
+
+QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
+                                     const QString &folder) {
+  if (!li) return {};
+  return ::GetCueOutFileName(CueRowNameInfo(li), cbCueFileMask->currentText(), ext, folder);
 }
 
 void TFormMain::btnCueFileNamesPreviewClick() {
@@ -416,8 +421,7 @@ void TFormMain::btnCueFileNamesPreviewClick() {
   ShowTextWindow(text, AppStrings->Main.winFileNames, 700, 400, this);
 }
 
-bool TFormMain::AddTag_CUE(const QString &fName, QTreeWidgetItem *li) {
-  if (!li) return true;
+TCueTagTexts TFormMain::CueRowTagTexts(const QTreeWidgetItem *li) const {
   TCueTagTexts t;
   t.Performer = li->text(CueCol(1));
   t.Album = edCueDiscInfo_Title->text();
@@ -428,14 +432,23 @@ bool TFormMain::AddTag_CUE(const QString &fName, QTreeWidgetItem *li) {
   t.TrackCount = lblCueDiscInfo_Tracks->text();
   t.Comment = edCueDiscInfo_Comment->text();
   t.Songwriter = edCueDiscInfo_Songwriter->text();
-  TagFromCue(fName, t, EncodingParams.ParamsAudio);
+  return t;
+}
+
+bool TFormMain::AddTag_CUE(const QString &fName, QTreeWidgetItem *li) {
+  if (!li) return true;
+  TagFromCue(fName, CueRowTagTexts(li), EncodingParams.ParamsAudio);
   return true;
 }
 
-bool TFormMain::SaveCuePlaylist(const QString &folder, const QStringList &outputs) {
+bool TFormMain::SaveCuePlaylist(const QString &folder, const QStringList &outputs,
+                                TOverwriteParams policy) {
   QString name = FixFileName(edCueDiscInfo_Title->text(), QStringLiteral("_"));
   if (name.isEmpty()) name = QStringLiteral("playlist");
+  name = FitFileNameBase(name, QStringLiteral(".m3u"));
   QString dir = NormalizeDir(folder);
   if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-  return WriteTextLines(dir + name + QStringLiteral(".m3u"), outputs);
+  bool failed = false;
+  WriteFileSafely(dir + name + QStringLiteral(".m3u"), PlaylistBytes(outputs), policy, &failed);
+  return !failed;
 }
