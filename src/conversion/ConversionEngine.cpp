@@ -109,10 +109,12 @@ void TConversionEngine::StartMore() {
   while (!fAborting && fNextToStart < fJobs.size() && fRunningCount < fParallel) {
     const int i = fNextToStart++;
     const TConversionJob &job = fJobs.at(i);
-    if (job.Skipped() || !job.FailReason.isEmpty())
-      fSlots[i]->Ended = true;  // nothing to run
-    else
+    if (job.Skipped() || !job.FailReason.isEmpty()) {
+      fSlots[i]->Ended = true;  // nothing to run: reported before the next row starts
+      ReportReady();
+    } else {
       StartJob(i);
+    }
   }
   ReportReady();
 }
@@ -180,6 +182,9 @@ void TConversionEngine::ChildEnded(int i, int exitCode, bool crashed) {
   s.Proc->deleteLater();
   s.Proc = nullptr;
   if (fRunningCount == 0) fGraceTimer->stop();
+  // The finished rows are reported before the next one starts: with one child at a time the
+  // events come in the order of a run of one file after the other.
+  ReportReady();
   StartMore();
 }
 

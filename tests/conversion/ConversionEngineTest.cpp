@@ -31,6 +31,7 @@ QString Normalized(const QString &log, const QString &dir) {
 // What a run reported, with the run's folder written as "<dir>" so runs in two folders compare.
 struct TRunRecord {
   QList<int> order;      // jobs in the order they were reported
+  QStringList events;    // "s1": job 1 started, "f1": job 1 reported
   QStringList statuses;  // JobStatusText of each
   QStringList logs;      // error-log entries
   QList<TJobResult> results;
@@ -84,7 +85,10 @@ class Engine : public ::testing::Test {
     engine.SetParallel(parallel);
     engine.SetAbortGraceMs(300);
     TRunRecord rec;
+    QObject::connect(&engine, &TConversionEngine::jobStarted,
+                     [&](int job) { rec.events.append(QStringLiteral("s%1").arg(job)); });
     QObject::connect(&engine, &TConversionEngine::jobFinished, [&](int job, const TJobResult &r) {
+      rec.events.append(QStringLiteral("f%1").arg(job));
       rec.order.append(job);
       rec.results.append(r);
       rec.statuses.append(JobStatusText(r));
@@ -130,6 +134,11 @@ TEST_F(Engine, TwoAtATimeGiveTheSameRunAsOneAtATime) {
                    QStringLiteral("Error (not a regular file)"), QStringLiteral("OK - Renamed")}));
   EXPECT_TRUE(serial.statuses.value(1).startsWith(QStringLiteral("Error (")));
   EXPECT_EQ(serial.order, (QList<int>{0, 1, 2, 3, 4}));
+  // One at a time: each row is reported before the next one starts.
+  EXPECT_EQ(serial.events,
+            (QStringList{QStringLiteral("s0"), QStringLiteral("f0"), QStringLiteral("s1"),
+                         QStringLiteral("f1"), QStringLiteral("s2"), QStringLiteral("f2"),
+                         QStringLiteral("f3"), QStringLiteral("s4"), QStringLiteral("f4")}));
   EXPECT_EQ(parallel.order, serial.order);
   EXPECT_EQ(parallel.statuses, serial.statuses);
   ASSERT_EQ(serial.logs.size(), 2);
@@ -360,7 +369,7 @@ TEST(CueSeek, SamplesAreTheSameAsWithASeekAfterTheInput) {
   const QString dir = tmp.path();
   ASSERT_EQ(testsupport::RunFFmpeg(
                 {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("anoisesrc=d=12:c=pink:r=44100:a=0.5:s=7"), QStringLiteral("-ac"),
+                 QStringLiteral("anoisesrc=d=8:c=pink:r=44100:a=0.5:s=7"), QStringLiteral("-ac"),
                  QStringLiteral("2"), dir + QStringLiteral("/image.wav")}),
             0);
   ASSERT_EQ(testsupport::RunFFmpeg({QStringLiteral("-i"), dir + QStringLiteral("/image.wav"),

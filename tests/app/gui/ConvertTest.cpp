@@ -335,6 +335,22 @@ TEST_F(ConvertTest, ProgressWindowShowsTheRunAndEachRunningConversion) {
   for (QLabel *l : FormProgress->lblRunningJobs) EXPECT_FALSE(l->isVisibleTo(FormProgress));
 }
 
+// One ffmpeg run per row and nothing else: no separate probe of the input.
+TEST_F(ConvertTest, EachRowCostsOneFFmpegRun) {
+  M->AddToList(Sine(QStringLiteral("a.ape")));
+  M->AddToList(Sine(QStringLiteral("b.ape")));
+  const QString calls = P(QStringLiteral("calls"));
+  AppParams.ffmpeg = testsupport::StandInFFmpeg(
+      tmp.path(), QStringLiteral("counting-ffmpeg"),
+      QStringLiteral("open('") + calls +
+          QStringLiteral("', 'a').write(args[-1] + '\\n')\nos.execv(ffmpeg, [ffmpeg] + args)"));
+  M->actConvert->trigger();
+  EXPECT_EQ(Status(0), QStringLiteral("Done"));
+  EXPECT_EQ(Status(1), QStringLiteral("Done"));
+  EXPECT_EQ(testsupport::ReadFile(calls).count('\n'), 2)
+      << testsupport::ReadFile(calls).toStdString();
+}
+
 TEST_F(ConvertTest, NothingCheckedOrInvalidSettingEndsTheRunEarly) {
   M->AddToList(Sine(QStringLiteral("a.ape")));
   M->lv->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
