@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <memory>
@@ -77,15 +78,36 @@ QString TMainWindowFixture::P(const QString &name) const {
   return tmp.path() + QLatin1Char('/') + name;
 }
 
-int RunVelmoraHeadless(const QStringList &args, const QString &workDir, QString *err) {
-  QProcess p;
+QString PrivateProgram(const QString &parent) {
+  const QString from = QStringLiteral(VELMORA_APP_DIR);
+  const QString to = parent + QStringLiteral("/Velmora");
+  QDir().mkpath(to);
+  QFile::copy(from + QStringLiteral("/velmora"), to + QStringLiteral("/velmora"));
+  for (const char *sub : {"lang", "data", "styles"}) {
+    const QString d = QLatin1String(sub);
+    QDir().mkpath(to + QLatin1Char('/') + d);
+    for (const QString &f : QDir(from + QLatin1Char('/') + d).entryList(QDir::Files))
+      QFile::copy(from + QLatin1Char('/') + d + QLatin1Char('/') + f,
+                  to + QLatin1Char('/') + d + QLatin1Char('/') + f);
+  }
+  return to + QStringLiteral("/velmora");
+}
+
+void StartVelmoraHeadless(QProcess &p, const QStringList &args, const QString &workDir,
+                          const QString &program) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("DISPLAY"));
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
   env.remove(QStringLiteral("QT_QPA_PLATFORM"));
   p.setProcessEnvironment(env);
   if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
-  p.start(QStringLiteral(VELMORA_APP_DIR "/velmora"), args);
+  p.start(program.isEmpty() ? QStringLiteral(VELMORA_APP_DIR "/velmora") : program, args);
+}
+
+int RunVelmoraHeadless(const QStringList &args, const QString &workDir, QString *err,
+                       const QString &program) {
+  QProcess p;
+  StartVelmoraHeadless(p, args, workDir, program);
   const bool ended = p.waitForFinished(180000);
   if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
   if (!ended) {

@@ -54,8 +54,17 @@ class TMainWindowFixture : public ::testing::Test {
   QString P(const QString &name) const;
 };
 
-// Runs the built executable as its own process without a display (no DISPLAY,
-// WAYLAND_DISPLAY or QT_QPA_PLATFORM) in `workDir` (empty: inherited). Returns its exit
-// code, -1 when it crashed or did not end in time; `err` takes its standard error.
+// A program folder of its own inside `parent` (the executable with lang/, data/, styles/),
+// so that a test's runs read and write their own settings file. Returns the executable.
+QString PrivateProgram(const QString &parent);
+
+// Runs the built executable (or `program`) as its own process without a display (no
+// DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) in `workDir` (empty: inherited). Returns its
+// exit code, -1 when it crashed or did not end in time; `err` takes its standard error.
 int RunVelmoraHeadless(const QStringList &args, const QString &workDir = QString(),
-                       QString *err = nullptr);
+                       QString *err = nullptr, const QString &program = QString());
+
+// The same, started without waiting: the caller ends it.
+class QProcess;
+void StartVelmoraHeadless(QProcess &process, const QStringList &args, const QString &workDir,
+                          const QString &program = QString());

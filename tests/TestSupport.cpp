@@ -159,4 +159,39 @@ bool WriteApeBinaryItemByMutagen(const QString &file, const QString &key, const 
               file, key, valueFile}) == 0;
 }
 
+TEnvGuard::TEnvGuard(const char *name)
+    : fName(name), fWasSet(qEnvironmentVariableIsSet(name)), fValue(qgetenv(name)) {}
+
+TEnvGuard::~TEnvGuard() {
+  if (fWasSet)
+    qputenv(fName, fValue);
+  else
+    qunsetenv(fName);
+}
+
+TCurrentDirGuard::TCurrentDirGuard() : fDir(QDir::currentPath()) {}
+TCurrentDirGuard::~TCurrentDirGuard() { QDir::setCurrent(fDir); }
+
+QString StandInFFmpeg(const QString &dir, const QString &name, const QString &pythonBody) {
+  const QString path = dir + QLatin1Char('/') + name;
+  const QString script = QStringLiteral("#!/usr/bin/python3\nimport os, sys, subprocess\n") +
+                         QStringLiteral("ffmpeg = '") + FFmpeg() +
+                         QStringLiteral("'\nargs = sys.argv[1:]\n") + pythonBody +
+                         QLatin1Char('\n');
+  WriteFile(path, script.toUtf8());
+  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
+                                  QFileDevice::ExeGroup | QFileDevice::ExeOther);
+  return path;
+}
+
+QString SlowFFmpeg(const QString &dir) {
+  return StandInFFmpeg(dir, QStringLiteral("slow-ffmpeg"),
+                       QStringLiteral("os.execv(ffmpeg, [ffmpeg, '-re'] + args[:-1] + "
+                                      "['-flush_packets', '1', args[-1]])"));
+}
+
+QStringList HiddenFiles(const QString &dir) {
+  return QDir(dir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
 }  // namespace testsupport

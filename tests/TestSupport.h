@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -74,5 +75,42 @@ class TWatchedFifo {
 // Adds a binary item (a cover: "name\0" + image) to the APEv2 tag of a file with mutagen,
 // keeping the items already there; false on failure.
 bool WriteApeBinaryItemByMutagen(const QString &file, const QString &key, const QByteArray &value);
+// Restores an environment variable when the scope ends (also when a check fails).
+class TEnvGuard {
+ public:
+  explicit TEnvGuard(const char *name);
+  ~TEnvGuard();
+  TEnvGuard(const TEnvGuard &) = delete;
+  TEnvGuard &operator=(const TEnvGuard &) = delete;
+
+ private:
+  const char *fName;
+  bool fWasSet;
+  QByteArray fValue;
+};
+
+// Restores the current folder when the scope ends.
+class TCurrentDirGuard {
+ public:
+  TCurrentDirGuard();
+  ~TCurrentDirGuard();
+  TCurrentDirGuard(const TCurrentDirGuard &) = delete;
+  TCurrentDirGuard &operator=(const TCurrentDirGuard &) = delete;
+
+ private:
+  QString fDir;
+};
+
+// A small script standing in for ffmpeg, written into `dir` with its run bit set; its body is
+// Python 3, with `ffmpeg` holding the path of the real ffmpeg and `args` the arguments it was
+// given (the output file is args[-1]). Returns its path.
+QString StandInFFmpeg(const QString &dir, const QString &name, const QString &pythonBody);
+// A stand-in that runs the real ffmpeg at the input's own pace (-re), writing every packet
+// to its output at once: a conversion that is really running and writing for as long as its
+// input lasts.
+QString SlowFFmpeg(const QString &dir);
+
+// Files of a folder whose names start with "." (unfinished outputs left behind).
+QStringList HiddenFiles(const QString &dir);
 
 }  // namespace testsupport

@@ -4,21 +4,26 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "platform/Platform.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 
-QString MakeUniqueFileName(const QString &name, const QString &separator, int digits) {
-  if (!QFileInfo::exists(name)) return name;
-  // The extension is the part after the last dot of the file-name part only.
-  const int slash = name.lastIndexOf(QLatin1Char('/'));
-  const int dot = name.lastIndexOf(QLatin1Char('.'));
-  const bool hasExt = dot > slash + 1;
-  const QString base = hasExt ? name.left(dot) : name;
+QString MakeUniqueFileName(const QString &name, const QString &separator, int digits,
+                           const TNameTaken &taken) {
+  const TNameTaken isTaken =
+      taken ? taken : TNameTaken([](const QString &n) { return QFileInfo::exists(n); });
+  if (!isTaken(name)) return name;
+  const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const bool hasExt = dot > slash;
   const QString ext = hasExt ? name.mid(dot) : QString();
+  const QString folder = name.left(slash + 1);
+  const QString base =
+      FitFileNameBase(hasExt ? name.mid(slash + 1, dot - slash - 1) : name.mid(slash + 1), ext);
   for (int i = 1; i <= 100000; ++i) {
     const QString candidate =
-        base + separator + PadLeft(QString::number(i), digits, QLatin1Char('0')) + ext;
-    if (!QFileInfo::exists(candidate)) return candidate;
+        folder + base + separator + PadLeft(QString::number(i), digits, QLatin1Char('0')) + ext;
+    if (!isTaken(candidate)) return candidate;
   }
   return {};
 }
@@ -91,23 +96,32 @@ bool IsSameFile(const QString &a, const QString &b) {
   if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
       QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
     return true;
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+  return platform::SameFile(a, b);
 }
 
-TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverwriteParams policy) {
-  if (!QFileInfo::exists(output)) return TOutputExists::NotExisting;
+TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverwriteParams policy,
+                                   const TNameTaken &taken) {
+  const TNameTaken isTaken = [&taken](const QString &n) {
+    return QFileInfo::exists(n) || (taken && taken(n));
+  };
+  if (!isTaken(output)) return TOutputExists::NotExisting;
   switch (policy) {
     case TOverwriteParams::opSkip:
       return TOutputExists::Skipped;
     case TOverwriteParams::opOverwrite:
-      if (IsSameFile(output, input)) output = MakeUniqueFileName(output, QStringLiteral("_"), 3);
+      if (IsSameFile(output, input))
+        output = MakeUniqueFileName(output, QStringLiteral("_"), 3, isTaken);
       return TOutputExists::Overwritten;
     case TOverwriteParams::opRename:
     default:
-      output = MakeUniqueFileName(output, QStringLiteral("_"), 3);
+      output = MakeUniqueFileName(output, QStringLiteral("_"), 3, isTaken);
       return TOutputExists::Renamed;
   }
+}
+
+QString AbsolutePathFrom(const QString &path, const QString &startDir) {
+  if (path.isEmpty()) return path;
+  return QDir::cleanPath(QDir(startDir).absoluteFilePath(path));
 }
 
 qint64 ListEntrySeconds(qint64 durationMs, qint64 startOffsetMs, qint64 endOffsetMs,

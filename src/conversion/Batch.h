@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+#include <functional>
 
 #include "settings/AppParams.h"
 
@@ -9,10 +11,16 @@
 // policy and the length of the part being converted. The driver (TFormMain::actConvertExecute)
 // applies them row by row.
 
-// `name` itself when no such file exists; else the first free base + separator + counter +
-// extension (counter 1 .. 100000, zero-padded to `digits`): a.mp3 -> a_001.mp3. Empty when
-// every name is taken.
-QString MakeUniqueFileName(const QString &name, const QString &separator, int digits);
+// Tells whether a file name is taken (by a file on disk, or by an output planned earlier).
+using TNameTaken = std::function<bool(const QString &)>;
+
+// `name` itself when it is not taken; else the first free base + separator + counter +
+// extension (counter 1 .. 100000, zero-padded to `digits`): a.mp3 -> a_001.mp3. The extension
+// starts at the last dot of the file name, also at its start (".mp3" -> "_001.mp3"); a base
+// too long for the folder is shortened. Empty when every name is taken. Without `taken`, a
+// name is taken when such a file exists.
+QString MakeUniqueFileName(const QString &name, const QString &separator, int digits,
+                           const TNameTaken &taken = {});
 
 // Where the output of one row goes.
 struct TOutputNaming {
@@ -55,11 +63,17 @@ TOverwriteParams EffectiveOverwritePolicy(const TRunParams &run, int cbOutputExi
 
 // Applies the policy to `output` (which may be changed). The input is never overwritten:
 // with "overwrite" an output that is the input file itself gets a numbered name. An empty
-// `output` afterwards means no free name was found; the row is then skipped.
-TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverwriteParams policy);
+// `output` afterwards means no free name was found; the row is then skipped. `taken` adds
+// names planned for earlier rows of the run to the files on disk.
+TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverwriteParams policy,
+                                   const TNameTaken &taken = {});
 
-// The same file on disk (same path, or both resolve to the same canonical path).
+// The same file on disk: the same path, or the same device and inode (a link, a hard link).
 bool IsSameFile(const QString &a, const QString &b);
+
+// `path` made absolute against `startDir` (the folder the program was started from) and
+// cleaned; empty stays empty.
+QString AbsolutePathFrom(const QString &path, const QString &startDir);
 
 // Whole seconds of the part of a file-list row that is converted (for the progress
 // percentage): durationMs div 1000, but a start without an end converts from the start to

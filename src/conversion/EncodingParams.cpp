@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
-#include "settings/AppParams.h"
 #include "conversion/RunState.h"
 #include "cue/CueUtils.h"
+#include "settings/AppParams.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "util/KW_FileSystem.h"
@@ -20,11 +20,6 @@ const QChar DQ = QLatin1Char('"');
 // the index); the last 40 s are skipped by decoding, which is exact.
 constexpr int SlowSeekMs = 40000;
 
-QString MainText(QString TMainModuleStrings::*field, const char *english) {
-  if (AppStrings) return AppStrings->Main.*field;
-  return QString::fromLatin1(english);
-}
-
 int MsOf(int h, int m, int s, int ms) { return ((h * 3600 + m * 60 + s) * 1000) + ms; }
 
 QString SubItem(const QStringList &items, int i) {
@@ -33,7 +28,7 @@ QString SubItem(const QStringList &items, int i) {
 
 }  // namespace
 
-QString AutoText() { return MainText(&TMainModuleStrings::Auto, "Auto"); }
+QString AutoText() { return CurrentAppStrings().Main.Auto; }
 
 TEncoderOptionLists EncoderOptionLists(const QString &autoText) {
   TEncoderOptionLists l;
@@ -54,13 +49,12 @@ TEncoderOptionLists EncoderOptionLists(const QString &autoText) {
   for (const int f : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
     l.AudioSampling << QString::number(f);
   l.AudioChannels = {autoText, QStringLiteral("1 - Mono"), QStringLiteral("2 - Stereo")};
-  l.OutputExists = {MainText(&TMainModuleStrings::cbOutputExists_Rename, "Rename file"),
-                    MainText(&TMainModuleStrings::cbOutputExists_Overwrite, "Overwrite it"),
-                    MainText(&TMainModuleStrings::cbOutputExists_Skip, "Skip file")};
-  l.AfterConversion = {
-      MainText(&TMainModuleStrings::cbAfterConversion_DoNothing, "Do nothing"),
-      MainText(&TMainModuleStrings::cbAfterConversion_CloseApplication, "Close application"),
-      MainText(&TMainModuleStrings::cbAfterConversion_CloseWindows, "Close Windows")};
+  l.OutputExists = {CurrentAppStrings().Main.cbOutputExists_Rename,
+                    CurrentAppStrings().Main.cbOutputExists_Overwrite,
+                    CurrentAppStrings().Main.cbOutputExists_Skip};
+  l.AfterConversion = {CurrentAppStrings().Main.cbAfterConversion_DoNothing,
+                       CurrentAppStrings().Main.cbAfterConversion_CloseApplication,
+                       CurrentAppStrings().Main.cbAfterConversion_CloseWindows};
   return l;
 }
 
@@ -135,8 +129,7 @@ QString GetAudioParamsStr(const TEncoderControls &c, TEncodingParams &ep, QStrin
     } else {
       ++errorCount;
       if (errors)
-        *errors << FormatLangStr(MainText(&TMainModuleStrings::AudioBitrateMustBeInteger,
-                                          "Audio bitrate: %s\\nBitrate must be an integer value!"),
+        *errors << FormatLangStr(CurrentAppStrings().Main.AudioBitrateMustBeInteger,
                                  c.AudioBitrate);
     }
   }
@@ -150,10 +143,8 @@ QString GetAudioParamsStr(const TEncoderControls &c, TEncodingParams &ep, QStrin
       } else {
         ++errorCount;
         if (errors)
-          *errors << FormatLangStr(
-              MainText(&TMainModuleStrings::AudioSamplingMustBeInteger,
-                       "Audio sampling frequency: %s\\nFrequency must be an integer value!"),
-              c.AudioSampling);
+          *errors << FormatLangStr(CurrentAppStrings().Main.AudioSamplingMustBeInteger,
+                                   c.AudioSampling);
       }
     }
   }
@@ -236,10 +227,8 @@ QString GetAdditionalParamsStr(const TEncoderControls &c, TEncodingParams &ep) {
       args << QStringLiteral("-t") << MsToSecStr(ep.DurationMs, 0);
     }
   } else if (ep.li && c.CueSubItems.size() >= 5) {
-    const QString start = c.CueSubItems.at(2);
+    // The track's start is an input option (see GetEncodingParams); its length stays here.
     const QString duration = c.CueSubItems.at(4);
-    A += QStringLiteral(" -ss ") + start;
-    args << QStringLiteral("-ss") << start;
     if (!duration.isEmpty()) {
       A += QStringLiteral(" -t ") + duration;
       args << QStringLiteral("-t") << duration;
@@ -334,6 +323,15 @@ void GetEncodingParams(const TEncoderControls &c, TEncodingParams &ep, QStringLi
     }
     Post = QStringLiteral("-ss ") + MsToSecStr(ep.StartOffsetSlowMs, 0) + QLatin1Char(' ');
     postArgs << QStringLiteral("-ss") << MsToSecStr(ep.StartOffsetSlowMs, 0);
+  }
+
+  // A CUE track seeks before the input is opened: ffmpeg then decodes from the seek point
+  // next to the start instead of from the beginning of the image, and trims to the exact
+  // sample, so the decoded samples are the same as with a seek after opening it.
+  if (c.IsCue && ep.li && c.CueSubItems.size() >= 5) {
+    const QString start = c.CueSubItems.at(2);
+    Pre = QStringLiteral("-ss ") + start;
+    preArgs << QStringLiteral("-ss") << start;
   }
 
   if (!c.IsCue && ep.StartOffsetMs <= 0 && ep.EndOffsetMs <= 0)

@@ -84,7 +84,10 @@ QString GetCueOutFileName(const TCueOutNameInfo &info, const QString &mask,
       d = info.AudioFile.left(slash);
   }
   d = NormalizeDir(d);
-  const QString name = FixFileName(ExpandCueFileMask(mask, info), QStringLiteral("_"));
+  QString name = FixFileName(ExpandCueFileMask(mask, info), QStringLiteral("_"));
+  // An untitled track under "<TITLE>" is named by its number, not ".mp3".
+  if (name.trimmed().isEmpty()) name = PadLeft(info.No, 2, QLatin1Char('0'));
+  name = FitFileNameBase(name, extWithDot);
   if (d.endsWith(QLatin1Char('/'))) return d + name + extWithDot;
   return d + QLatin1Char('/') + name + extWithDot;
 }

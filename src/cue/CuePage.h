@@ -38,7 +38,8 @@ QStringList LoadCueFileMasks(const QString &fileName);
 QString ExpandCueFileMask(const QString &mask, const TCueOutNameInfo &info);
 
 // The output path of one track: `dir` (the folder of the audio file when empty), then the
-// expanded mask made safe as one file name ("/" and the like become "_"), then extWithDot.
+// expanded mask made safe as one file name ("/" and the like become "_"; an empty name
+// becomes the track number; a long one is shortened to fit), then extWithDot.
 QString GetCueOutFileName(const TCueOutNameInfo &info, const QString &mask,
                           const QString &extWithDot, const QString &dir);
 

@@ -4,8 +4,8 @@
 
 // Time and file-name helpers of the CUE unit; pure functions of their arguments.
 
-// Double quotes become apostrophes, then ? * : / \ < > become `replacement`. The vertical
-// bar is left alone.
+// Double quotes become apostrophes, then ? * : / \ < > and the control characters become
+// `replacement`. The vertical bar is left alone.
 QString FixFileName(const QString &s, const QString &replacement);
 
 // 83456 with width 4: "0083.456"; with width 0: "83.456".

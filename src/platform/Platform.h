@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QProcess;
+
 // The thin per-OS layer. Everything that differs between operating systems lives
 // behind these functions (Platform_unix.cpp now, Platform_win.cpp later).
 namespace platform {
@@ -63,5 +65,37 @@ struct TFileId {
 };
 // False when the path cannot be reached (missing, dangling link, no permission).
 bool FileIdOf(const QString &path, TFileId &id);
+// Id of the running program.
+qint64 ProcessId();
+
+// Both paths name the same file: same device and inode, links followed. False when either
+// does not exist.
+bool SameFile(const QString &a, const QString &b);
+
+// Renames `from` to `to` only when `to` does not exist; an existing `to` is never replaced,
+// also when another program creates it at the same moment. `error` takes errno on failure.
+enum class TRenameResult { Done, TargetExists, Failed };
+TRenameResult RenameNoReplace(const QString &from, const QString &to, int *error = nullptr);
+// Renames `from` to `to`, replacing a file `to` in one step. False with `error` on failure.
+bool RenameReplace(const QString &from, const QString &to, int *error = nullptr);
+
+// Starts `process` so that its child is killed when this program ends, however it ends
+// (also when it is killed itself). Call before QProcess::start.
+void MakeChildDieWithParent(QProcess &process);
+
+// Catches SIGTERM, SIGINT and SIGHUP for the lifetime of the object: instead of ending the
+// program at once, `handler` is called with the signal number from the event loop of the
+// thread that created the object. The previous dispositions come back when it is destroyed.
+class TTerminationSignals {
+ public:
+  explicit TTerminationSignals(std::function<void(int)> handler);
+  ~TTerminationSignals();
+  TTerminationSignals(const TTerminationSignals &) = delete;
+  TTerminationSignals &operator=(const TTerminationSignals &) = delete;
+
+ private:
+  struct TImpl;
+  TImpl *fImpl;
+};
 
 }  // namespace platform

@@ -1,8 +1,11 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <uchardet.h>
 #include <unistd.h>
@@ -12,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -145,6 +150,110 @@ bool FileIdOf(const QString &path, TFileId &id) {
   id.Device = static_cast<quint64>(st.st_dev);
   id.Inode = static_cast<quint64>(st.st_ino);
   return true;
+}
+
+qint64 ProcessId() { return getpid(); }
+
+bool SameFile(const QString &a, const QString &b) {
+  TFileId ia, ib;
+  return FileIdOf(a, ia) && FileIdOf(b, ib) && ia == ib;
+}
+
+TRenameResult RenameNoReplace(const QString &from, const QString &to, int *error) {
+  const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+  auto fail = [error](int e) {
+    if (error) *error = e;
+    return e == EEXIST ? TRenameResult::TargetExists : TRenameResult::Failed;
+  };
+  if (renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+    return TRenameResult::Done;
+  const int e = errno;
+  if (e != EINVAL && e != ENOSYS && e != ENOTSUP) return fail(e);
+  // A file system without the flag: a hard link fails when the name exists.
+  if (link(f.constData(), t.constData()) == 0) {
+    unlink(f.constData());
+    return TRenameResult::Done;
+  }
+  const int le = errno;
+  if (le == EEXIST) return fail(EEXIST);
+  // No hard links either (FAT): the check and the rename are two steps there.
+  struct stat st;
+  if (lstat(t.constData(), &st) == 0) return fail(EEXIST);
+  if (rename(f.constData(), t.constData()) == 0) return TRenameResult::Done;
+  return fail(errno);
+}
+
+bool RenameReplace(const QString &from, const QString &to, int *error) {
+  if (rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    return true;
+  if (error) *error = errno;
+  return false;
+}
+
+void MakeChildDieWithParent(QProcess &process) {
+  const pid_t parent = getpid();
+  process.setChildProcessModifier([parent] {
+    // Runs in the child between fork and exec.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the call above took effect.
+    if (getppid() != parent) _exit(127);
+  });
+}
+
+namespace {
+// The write end of the pipe the signal handler writes the signal number into.
+volatile sig_atomic_t SignalPipeWrite = -1;
+
+void OnTerminationSignal(int sig) {
+  const int saved = errno;
+  const unsigned char b = static_cast<unsigned char>(sig);
+  if (SignalPipeWrite >= 0) {
+    ssize_t n = write(SignalPipeWrite, &b, 1);
+    (void)n;
+  }
+  errno = saved;
+}
+
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+}  // namespace
+
+struct TTerminationSignals::TImpl {
+  int Pipe[2] = {-1, -1};
+  QSocketNotifier *Notifier = nullptr;
+  struct sigaction Old[3];
+  int PreviousWrite = -1;
+};
+
+TTerminationSignals::TTerminationSignals(std::function<void(int)> handler) : fImpl(new TImpl) {
+  if (pipe2(fImpl->Pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  fImpl->PreviousWrite = SignalPipeWrite;
+  SignalPipeWrite = fImpl->Pipe[1];
+  fImpl->Notifier = new QSocketNotifier(fImpl->Pipe[0], QSocketNotifier::Read);
+  const int readEnd = fImpl->Pipe[0];
+  QObject::connect(fImpl->Notifier, &QSocketNotifier::activated, fImpl->Notifier,
+                   [readEnd, handler] {
+                     unsigned char b;
+                     while (read(readEnd, &b, 1) == 1)
+                       if (handler) handler(b);
+                   });
+  for (int i = 0; i < 3; ++i) {
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(kTerminationSignals[i], &sa, &fImpl->Old[i]);
+  }
+}
+
+TTerminationSignals::~TTerminationSignals() {
+  if (fImpl->Notifier) {
+    for (int i = 0; i < 3; ++i) sigaction(kTerminationSignals[i], &fImpl->Old[i], nullptr);
+    SignalPipeWrite = fImpl->PreviousWrite;
+    delete fImpl->Notifier;
+    close(fImpl->Pipe[0]);
+    close(fImpl->Pipe[1]);
+  }
+  delete fImpl;
 }
 
 }  // namespace platform

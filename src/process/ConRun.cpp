@@ -53,14 +53,18 @@ struct TChildScope {
   }
 };
 
-int StartErrorCode(const QString &appPath) {
+}  // namespace
+
+int ConsoleStartErrorCode(const QString &appPath) {
   const QFileInfo fi(appPath);
   if (appPath.isEmpty() || !fi.exists()) return ENOENT;
   if (fi.isDir() || !fi.isExecutable()) return EACCES;
   return ENOEXEC;
 }
 
-}  // namespace
+QString ConsoleStartErrorMessage(int code) {
+  return QStringLiteral("System Error.  Code: %1.\n").arg(code) + platform::SystemErrorText(code);
+}
 
 void TConsoleLineSplitter::Emit(const TEmit &emit) {
   const bool newEntry = fNewLine;
@@ -134,11 +138,11 @@ quint32 RunConsole(const QString &appPath, const QStringList &args, QStringList 
   proc.setWorkingDirectory(dir);
   proc.setProgram(appPath);
   proc.setArguments(args);
+  platform::MakeChildDieWithParent(proc);
   proc.start(QIODevice::ReadWrite);
   if (!proc.waitForStarted(-1)) {
-    const int code = StartErrorCode(appPath);
-    throw EOSError(code, QStringLiteral("System Error.  Code: %1.\n").arg(code) +
-                             platform::SystemErrorText(code));
+    const int code = ConsoleStartErrorCode(appPath);
+    throw EOSError(code, ConsoleStartErrorMessage(code));
   }
 
   TChildScope scope(&proc);

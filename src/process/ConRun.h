@@ -58,6 +58,11 @@ class EOSError : public std::runtime_error {
   int Code;
 };
 
+// Why `appPath` could not be started: the errno value (ENOENT, EACCES, ENOEXEC), and the
+// message of EOSError for it ("System Error.  Code: %d." and the system text).
+int ConsoleStartErrorCode(const QString &appPath);
+QString ConsoleStartErrorMessage(int code);
+
 // The display form of a command: the tool path in double quotes, then one blank and
 // `params` when they are not blank.
 QString ConsoleCommandLine(const QString &appPath, const QString &params);

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "ui/AppStrings.h"
 #include "util/TextFiles.h"
 
 namespace {
@@ -73,9 +74,21 @@ QString LongTimeFormat(const QLocale &locale) {
 
 }  // namespace
 
-void FilterConsoleOutput(QStringList &lines) {
-  for (qsizetype i = lines.size() - 1; i >= 0; --i)
-    if (IsNoise(lines.at(i))) lines.removeAt(i);
+void FilterConsoleOutput(QStringList &lines, const QStringList &keepFiles) {
+  auto namesAFile = [&keepFiles](const QString &line) {
+    for (const QString &f : keepFiles)
+      if (!f.isEmpty() && line.startsWith(f + QStringLiteral(": "))) return true;
+    return false;
+  };
+  // One pass that keeps what stays: linear however many lines there are.
+  qsizetype kept = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString &line = lines.at(i);
+    if (IsNoise(line) && !namesAFile(line)) continue;
+    if (kept != i) lines[kept] = line;
+    ++kept;
+  }
+  lines.resize(kept);
 }
 
 QStringList ErrorLogEntryLines(const QString &text, int number, const QDateTime &when) {
@@ -96,5 +109,20 @@ QStringList ErrorLogEntryLines(const QString &text, int number, const QDateTime 
 QString ErrorLogEntryText(quint32 exitCode, const QStringList &consoleLines) {
   QString t = QStringLiteral("ExitCode: ") + QString::number(exitCode) + QStringLiteral("\r\n");
   for (const QString &l : consoleLines) t += l + QStringLiteral("\r\n");
+  return t;
+}
+
+QString ErrorLogEntryText(const TErrorLogEntry &entry) {
+  const QString crlf = QStringLiteral("\r\n");
+  const QString inputText =
+      AppStrings ? AppStrings->Errors.LogInputFile : QStringLiteral("Input file:");
+  const QString outputText =
+      AppStrings ? AppStrings->Errors.LogOutputFile : QStringLiteral("Output file:");
+  QString t;
+  if (entry.Ran) t += QStringLiteral("ExitCode: ") + QString::number(entry.ExitCode) + crlf;
+  t += inputText + QLatin1Char(' ') + entry.Input + crlf;
+  t += outputText + QLatin1Char(' ') + entry.Output + crlf;
+  if (!entry.Reason.isEmpty()) t += entry.Reason + crlf;
+  for (const QString &l : entry.Console) t += l + crlf;
   return t;
 }

@@ -8,8 +8,9 @@
 
 // Removes from `lines` every line that is empty after trimming and every known noise line of
 // ffmpeg (version banner, library lines, harmless warnings). Prefix tests ignore case,
-// substring tests respect it.
-void FilterConsoleOutput(QStringList &lines);
+// substring tests respect it. A line in which ffmpeg names one of `keepFiles` with its
+// reason ("<file>: Invalid data found when processing input") always stays: it is the cause.
+void FilterConsoleOutput(QStringList &lines, const QStringList &keepFiles = {});
 
 // The log lines of one entry: "Error # N" and ten hyphens (only when number > 0), the date
 // and time line, the lines of `text`, and 69 hyphens.
@@ -17,3 +18,17 @@ QStringList ErrorLogEntryLines(const QString &text, int number, const QDateTime 
 
 // "ExitCode: N" and the console lines, each ended by CR LF: the text of an entry.
 QString ErrorLogEntryText(quint32 exitCode, const QStringList &consoleLines);
+
+// What one failed row puts into the log.
+struct TErrorLogEntry {
+  bool Ran = true;  // ffmpeg ran: the entry starts with its exit code
+  quint32 ExitCode = 0;
+  QString Input;
+  QString Output;
+  QString Reason;       // why the row failed when the exit code does not say it; may be empty
+  QStringList Console;  // ffmpeg's lines, already filtered
+};
+
+// The text of an entry, every line ended by CR LF: "ExitCode: N" (when ffmpeg ran), the
+// input and the output file on lines of their own, the reason, then the console lines.
+QString ErrorLogEntryText(const TErrorLogEntry &entry);

@@ -16,49 +16,73 @@ QString ProgressText(QString TProgressModuleStrings::*field, const char *english
 
 }  // namespace
 
+namespace {
+
+// Reads one line into `v`; false when it is no progress line.
+bool ParseProgressLine(const QString &line, TProgressValues &v) {
+  const QLatin1String timeKey("time="), sizeKey("size="), bitrateKey("bitrate=");
+  const qsizetype timePos = line.indexOf(timeKey);
+  if (timePos < 0 || !line.contains(sizeKey)) return false;
+
+  const qsizetype bitratePos = line.indexOf(bitrateKey);
+  if (bitratePos >= 0) {
+    QString b = line.mid(bitratePos + bitrateKey.size()).trimmed();
+    const qsizetype k = b.indexOf(QLatin1Char('k'));
+    if (k >= 0) b.replace(k, 1, QStringLiteral(" k"));
+    v.Bitrate = b;
+    v.bBitrate = true;
+  }
+
+  const QString beforeTime = line.left(timePos);
+  const qsizetype sizePos = beforeTime.indexOf(sizeKey);
+  if (sizePos >= 0) {
+    QString s = beforeTime.mid(sizePos + sizeKey.size()).trimmed();
+    QString n = s;
+    const qsizetype kb = n.indexOf(QLatin1String("kB"));
+    if (kb >= 0) n.remove(kb, 2);
+    if (IsInt(n)) s = FormatSize(static_cast<qint64>(StrToIntDef(n, 0)) * 1024);
+    v.Size = s;
+    v.bSize = true;
+  }
+
+  const QString afterTime = line.mid(timePos + timeKey.size()).trimmed();
+  const qsizetype blank = afterTime.indexOf(QLatin1Char(' '));
+  if (blank >= 0) {
+    v.Time = afterTime.left(blank);
+    v.bTime = true;
+    v.ElapsedSeconds = RoundHalfEven(TimeStrToSeconds(v.Time));
+  }
+  return true;
+}
+
+bool IsMultipleFramesLine(const QString &line) {
+  return line.startsWith(QLatin1String("Multiple frames in a packet from stream"),
+                         Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 TProgressValues ParseProgressLines(const QStringList &lines) {
   TProgressValues v;
-  const QLatin1String timeKey("time="), sizeKey("size="), bitrateKey("bitrate=");
   for (qsizetype i = lines.size() - 1; i >= 0; --i) {
     const QString &line = lines.at(i);
-    if (line.startsWith(QLatin1String("Multiple frames in a packet from stream"),
-                        Qt::CaseInsensitive)) {
+    if (IsMultipleFramesLine(line)) {
       v.bStop = true;
       return v;
     }
-    const qsizetype timePos = line.indexOf(timeKey);
-    if (timePos < 0 || !line.contains(sizeKey)) continue;
-
-    const qsizetype bitratePos = line.indexOf(bitrateKey);
-    if (bitratePos >= 0) {
-      QString b = line.mid(bitratePos + bitrateKey.size()).trimmed();
-      const qsizetype k = b.indexOf(QLatin1Char('k'));
-      if (k >= 0) b.replace(k, 1, QStringLiteral(" k"));
-      v.Bitrate = b;
-      v.bBitrate = true;
-    }
-
-    const QString beforeTime = line.left(timePos);
-    const qsizetype sizePos = beforeTime.indexOf(sizeKey);
-    if (sizePos >= 0) {
-      QString s = beforeTime.mid(sizePos + sizeKey.size()).trimmed();
-      QString n = s;
-      const qsizetype kb = n.indexOf(QLatin1String("kB"));
-      if (kb >= 0) n.remove(kb, 2);
-      if (IsInt(n)) s = FormatSize(static_cast<qint64>(StrToIntDef(n, 0)) * 1024);
-      v.Size = s;
-      v.bSize = true;
-    }
-
-    const QString afterTime = line.mid(timePos + timeKey.size()).trimmed();
-    const qsizetype blank = afterTime.indexOf(QLatin1Char(' '));
-    if (blank >= 0) {
-      v.Time = afterTime.left(blank);
-      v.bTime = true;
-      v.ElapsedSeconds = RoundHalfEven(TimeStrToSeconds(v.Time));
-    }
+    ParseProgressLine(line, v);
   }
   return v;
+}
+
+bool TProgressTracker::Feed(const QString &line) {
+  fParsedChars += line.size();
+  if (fValues.bStop) return false;
+  if (IsMultipleFramesLine(line)) {
+    fValues.bStop = true;
+    return false;
+  }
+  return ParseProgressLine(line, fValues);
 }
 
 int ProgressPercent(qint64 elapsedSeconds, qint64 totalSeconds) {

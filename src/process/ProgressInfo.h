@@ -20,6 +20,22 @@ struct TProgressValues {
 // wins.
 TProgressValues ParseProgressLines(const QStringList &lines);
 
+// The progress of one ffmpeg run, fed one console line at a time as the lines come: only the
+// new line is parsed, and the latest progress line wins. After a "Multiple frames in a
+// packet from stream" line the values stay as they are for the rest of the run.
+class TProgressTracker {
+ public:
+  // Parses `line`; true when it changed the values.
+  bool Feed(const QString &line);
+  const TProgressValues &Values() const { return fValues; }
+  // Characters looked at so far: the work grows with the output, never with its square.
+  qint64 ParsedChars() const { return fParsedChars; }
+
+ private:
+  TProgressValues fValues;
+  qint64 fParsedChars = 0;
+};
+
 // elapsed * 100 / total, to the nearest integer (ties to even), clamped to 0..100; 0 unless
 // both are positive.
 int ProgressPercent(qint64 elapsedSeconds, qint64 totalSeconds);

@@ -60,6 +60,8 @@ struct TAppParams {
   TPanelProfileInfo PanelProfile;
   QString BatPreview;
   TRunParams RunParams;
+  // "Parallel conversions": ffmpeg children at the same time; -1 one per processor core.
+  int ParallelConversions = -1;
 };
 
 // Process-wide globals that live from start-up to exit.

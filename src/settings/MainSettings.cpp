@@ -96,6 +96,7 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   if (DirExists(lastDir)) s.LastDir = lastDir;
   s.DragAcceptDirectories = boolean("DragAcceptDirectories", s.DragAcceptDirectories);
   s.StyleName = str("StyleName", s.StyleName);
+  s.ParallelConversions = integer("ParallelConversions", s.ParallelConversions);
   return s;
 }
 
@@ -132,5 +133,6 @@ bool WriteMainSettings(TIniFile &ini, const TMainSettings &s) {
          boolean("cpOutputCollapsed", s.cpOutputCollapsed) &&
          boolean("cpProfileCollapsed", s.cpProfileCollapsed) &&
          boolean("cpAudioCollapsed", s.cpAudioCollapsed) &&
-         boolean("cpAdditionalCollapsed", s.cpAdditionalCollapsed);
+         boolean("cpAdditionalCollapsed", s.cpAdditionalCollapsed) &&
+         integer("ParallelConversions", s.ParallelConversions);
 }

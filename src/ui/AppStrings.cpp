@@ -257,12 +257,20 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, CoverArtTooLarge,
               "The picture \"%s\" is larger than 16 MB (16 777 216 bytes) and was left out of the "
               "tag of \"%s\"."),
+    LANG_TEXT(Main, ReasonWriteError, "the output file could not be written"),
+    LANG_TEXT(Main, ReasonNoAudio, "the output file holds no audio"),
+    LANG_TEXT(Main, ReasonDecodeErrors, "the source has decoding errors"),
+    LANG_TEXT(Main, ReasonShortOutput, "only %s of %s could be decoded"),
+    LANG_TEXT(Main, ReasonTagNotWritten, "the tag could not be written"),
+    LANG_TEXT(Main, ReasonCannotPlaceOutput, "the output file could not be given its name"),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),
     LANG_TEXT(Errors, actSaveLog, "Save log..."),
     LANG_TEXT(Errors, actClearLog, "Clear log"),
     LANG_TEXT(Errors, dlgSaveLogFilter, "Log file"),
+    LANG_TEXT(Errors, LogInputFile, "Input file:"),
+    LANG_TEXT(Errors, LogOutputFile, "Output file:"),
     // FileInfo
     LANG_TEXT(FileInfo, Caption, "Video file properties"),
     LANG_TEXT(FileInfo, lblDataStreams, "Data streams:"),
@@ -333,6 +341,7 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Progress, lblTime, "Time:"),
     LANG_TEXT(Progress, lblSize, "Size:"),
     LANG_TEXT(Progress, lblBitrate, "Bitrate:"),
+    LANG_TEXT(Progress, lblTotal, "Total:"),
     // CueTracks
     LANG_TEXT(CueTracks, Caption, "Edit CUE track"),
     LANG_TEXT(CueTracks, edTrackNo, "Track No:"),

@@ -186,6 +186,13 @@ struct TMainModuleStrings {
   QString NothingToConvert;
   QString CommandLineHelp;
   QString CoverArtTooLarge;
+  // Why a converted row failed although ffmpeg ended with exit code 0 (status and error log).
+  QString ReasonWriteError;
+  QString ReasonNoAudio;
+  QString ReasonDecodeErrors;
+  QString ReasonShortOutput;
+  QString ReasonTagNotWritten;
+  QString ReasonCannotPlaceOutput;
 };
 
 struct TErrorsModuleStrings {
@@ -194,6 +201,9 @@ struct TErrorsModuleStrings {
   QString actSaveLog;
   QString actClearLog;
   QString dlgSaveLogFilter;
+  // The lines of an error-log entry that name the row's files.
+  QString LogInputFile;
+  QString LogOutputFile;
 };
 
 struct TFileInfoModuleStrings {
@@ -272,6 +282,8 @@ struct TProgressModuleStrings {
   QString lblTime;
   QString lblSize;
   QString lblBitrate;
+  // The progress of the whole run, below the current file's.
+  QString lblTotal;
 };
 
 struct TCueTracksModuleStrings {

@@ -120,3 +120,32 @@ QString FormatSize(qint64 bytes) {
 }
 
 QByteArray ToOem(const QString &text) { return platform::ConsoleEncode(text); }
+
+QString TruncateUtf8(const QString &text, int maxBytes) {
+  int bytes = 0;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    const char16_t u = text.at(i).unicode();
+    int width = 1;
+    qsizetype units = 1;
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+        QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+      width = 4;
+      units = 2;
+    } else if (u >= 0x800) {
+      width = 3;
+    } else if (u >= 0x80) {
+      width = 2;
+    }
+    if (bytes + width > maxBytes) break;
+    bytes += width;
+    i += units;
+  }
+  return text.left(i);
+}
+
+QString FitFileNameBase(const QString &base, const QString &ext) {
+  constexpr int renameNumberBytes = 7;  // "_100000"
+  return TruncateUtf8(base,
+                      MaxFileNameBytes - renameNumberBytes - static_cast<int>(ext.toUtf8().size()));
+}

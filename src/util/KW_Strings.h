@@ -35,5 +35,15 @@ QString InsertThousandSeparators(qint64 value, QChar separator);
 // " 0 bytes", "1023 bytes", "1.00 KB", "1.50 GB"; the decimal mark is always ".".
 QString FormatSize(qint64 bytes);
 
+// The longest start of `text` whose UTF-8 form has at most `maxBytes` bytes; never cuts a
+// character (a surrogate pair stays whole).
+QString TruncateUtf8(const QString &text, int maxBytes);
+
+// Longest file name a folder can hold, in bytes of UTF-8.
+constexpr int MaxFileNameBytes = 255;
+// `base` shortened so that base + a rename number ("_001" up to "_100000") + `ext` fits
+// MaxFileNameBytes.
+QString FitFileNameBase(const QString &base, const QString &ext);
+
 // The text in the encoding console programs expect (see platform layer).
 QByteArray ToOem(const QString &text);

@@ -289,11 +289,12 @@ TEST_F(RunParamsTest, UnattendedRunArguments) {
 TEST_F(RunParamsTest, ToolLookupOrder) {
   // 1. the configured path, made absolute against the current folder
   MakeExecutable(Path(QStringLiteral("cfg/ffmpeg")));
-  const QString oldCwd = QDir::currentPath();
-  QDir::setCurrent(tmp.path());
-  P.ffmpeg = QStringLiteral("cfg/ffmpeg");
-  EXPECT_EQ(GetFFmpegExe(P), Path(QStringLiteral("cfg/ffmpeg")));
-  QDir::setCurrent(oldCwd);
+  {
+    testsupport::TCurrentDirGuard cwd;
+    QDir::setCurrent(tmp.path());
+    P.ffmpeg = QStringLiteral("cfg/ffmpeg");
+    EXPECT_EQ(GetFFmpegExe(P), Path(QStringLiteral("cfg/ffmpeg")));
+  }
 
   // 2. the tools folder
   MakeExecutable(P.ToolsDir + QStringLiteral("/FFmpeg/ffmpeg"));
@@ -302,7 +303,7 @@ TEST_F(RunParamsTest, ToolLookupOrder) {
 
   // 3. PATH, then nothing
   P.ffplay.clear();
-  const QByteArray oldPath = qgetenv("PATH");
+  testsupport::TEnvGuard path("PATH");
   const QString onPath = Path(QStringLiteral("pathbin/ffplay"));
   MakeExecutable(onPath);
   qputenv("PATH", QFile::encodeName(Path(QStringLiteral("pathbin"))));
@@ -312,5 +313,4 @@ TEST_F(RunParamsTest, ToolLookupOrder) {
   QFile::remove(P.ToolsDir + QStringLiteral("/FFmpeg/ffplay"));
   qputenv("PATH", QFile::encodeName(Path(QStringLiteral("empty"))));
   EXPECT_EQ(GetFFplayExe(P), QString());
-  qputenv("PATH", oldPath);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -22,6 +24,16 @@ TEST_F(BatchTest, UniqueNamesCountUpFromOne) {
   // The extension is that of the file name, not of a dotted folder.
   testsupport::WriteFile(P("v.1/noext"), "x");
   EXPECT_EQ(MakeUniqueFileName(P("v.1/noext"), QStringLiteral("-"), 2), P("v.1/noext-01"));
+  // A name that is only an extension gets its number before the extension.
+  Touch(".mp3");
+  EXPECT_EQ(MakeUniqueFileName(P(".mp3"), QStringLiteral("_"), 3), P("_001.mp3"));
+  // Names planned earlier count as taken.
+  EXPECT_EQ(MakeUniqueFileName(P("a.mp3"), QStringLiteral("_"), 3,
+                               [this](const QString &n) {
+                                 return n == P("a.mp3") || n == P("a_001.mp3") ||
+                                        n == P("a_002.mp3");
+                               }),
+            P("a_003.mp3"));
 }
 
 TEST_F(BatchTest, OutputNameCases) {
@@ -101,6 +113,12 @@ TEST_F(BatchTest, TheInputIsNeverTheOverwrittenOutput) {
   out = P("link.mp3");
   ApplyOverwritePolicy(out, P("in.mp3"), TOverwriteParams::opOverwrite);
   EXPECT_EQ(out, P("link_001.mp3"));
+  // A hard link to the input is the input too (same device and inode).
+  ASSERT_EQ(QProcess::execute(QStringLiteral("ln"), {P("in.mp3"), P("hard.mp3")}), 0);
+  out = P("hard.mp3");
+  EXPECT_EQ(ApplyOverwritePolicy(out, P("in.mp3"), TOverwriteParams::opOverwrite),
+            TOutputExists::Overwritten);
+  EXPECT_EQ(out, P("hard_001.mp3"));
   out = P("sub/../in.mp3");
   QDir().mkpath(P("sub"));
   ApplyOverwritePolicy(out, P("in.mp3"), TOverwriteParams::opOverwrite);

@@ -197,7 +197,7 @@ TEST(EncodingParams, WholeCommandLines) {
   }
 }
 
-TEST(EncodingParams, CueTrackSeeksAfterOpeningTheInput) {
+TEST(EncodingParams, CueTrackSeeksBeforeOpeningTheInput) {
   TEncoderControls c = Defaults();
   c.IsCue = true;
   c.CueRowCaption = QStringLiteral("3");
@@ -210,10 +210,13 @@ TEST(EncodingParams, CueTrackSeeksAfterOpeningTheInput) {
   ep.fIn = QStringLiteral("/m/disc.ape");
   ep.fOut = QStringLiteral("/m/03 - It's \"here\".mp3");
   GetEncodingParams(c, ep);
-  EXPECT_EQ(ep.ParamsAdditional, QStringLiteral("-ss 00:03:25.453 -t 00:04:10.200"));
+  EXPECT_EQ(ep.ParamsAdditional, QStringLiteral("-t 00:04:10.200"));
   EXPECT_EQ(ep.Params_OnePass,
-            QStringLiteral("-y  -i \"/m/disc.ape\" -vn -sn -c:a libmp3lame -q:a 2 -ss 00:03:25.453 "
+            QStringLiteral("-y -ss 00:03:25.453 -i \"/m/disc.ape\" -vn -sn -c:a libmp3lame -q:a 2 "
                            "-t 00:04:10.200 \"/m/03 - It's \"here\".mp3\""));
+  EXPECT_EQ(ep.Args_OnePass.mid(0, 5),
+            (QStringList{QStringLiteral("-y"), QStringLiteral("-ss"),
+                         QStringLiteral("00:03:25.453"), QStringLiteral("-i"), ep.fIn}));
   // The output name with blanks and quotes is one argument.
   EXPECT_EQ(ep.Args_OnePass.last(), ep.fOut);
   EXPECT_EQ(ep.ParamsFFplay, QStringLiteral(" -i \"/m/disc.ape\" -ss 00:03:25.453 -t 00:04:10.200 "
@@ -223,7 +226,9 @@ TEST(EncodingParams, CueTrackSeeksAfterOpeningTheInput) {
   // An empty duration converts to the end of the file.
   c.CueSubItems[4].clear();
   GetEncodingParams(c, ep);
-  EXPECT_EQ(ep.ParamsAdditional, QStringLiteral("-ss 00:03:25.453"));
+  EXPECT_EQ(ep.ParamsAdditional, QString());
+  EXPECT_FALSE(ep.Args_OnePass.contains(QStringLiteral("-t")));
+  EXPECT_TRUE(ep.Params_OnePass.startsWith(QStringLiteral("-y -ss 00:03:25.453 -i ")));
   // Without a row nothing is added.
   ep.li = nullptr;
   GetEncodingParams(c, ep);

@@ -63,3 +63,33 @@ TEST(ErrorLog, EntryLayout) {
   EXPECT_TRUE(e[0].startsWith(QLatin1String("Date & Time: ")));
   EXPECT_EQ(e[1], QStringLiteral("ExitCode: 69"));
 }
+
+// An entry names the input and the output on lines of their own, and the filter keeps
+// ffmpeg's line that names the input with its reason.
+TEST(ErrorLog, EntryNamesTheFilesAndKeepsTheCause) {
+  QStringList lines = {QStringLiteral("ffmpeg version 5.1.9"),
+                       QStringLiteral("Format ape detected only with low score of 1, misdetection "
+                                      "possible!"),
+                       QStringLiteral("/m/x.ape: Invalid data found when processing input"),
+                       QStringLiteral("/m/other.ape: Invalid data found when processing input")};
+  FilterConsoleOutput(lines, {QStringLiteral("/m/x.ape")});
+  EXPECT_EQ(lines,
+            (QStringList{QStringLiteral("Format ape detected only with low score of 1, "
+                                        "misdetection possible!"),
+                         QStringLiteral("/m/x.ape: Invalid data found when processing input")}));
+
+  TErrorLogEntry e;
+  e.ExitCode = 1;
+  e.Input = QStringLiteral("/m/x.ape");
+  e.Output = QStringLiteral("/out/x.mp3");
+  e.Console = lines;
+  EXPECT_EQ(ErrorLogEntryText(e),
+            QStringLiteral("ExitCode: 1\r\nInput file: /m/x.ape\r\nOutput file: /out/x.mp3\r\n") +
+                lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+  // A row that never ran: no exit code, the reason instead.
+  e.Ran = false;
+  e.Reason = QStringLiteral("not a regular file");
+  e.Console.clear();
+  EXPECT_EQ(ErrorLogEntryText(e), QStringLiteral("Input file: /m/x.ape\r\nOutput file: "
+                                                 "/out/x.mp3\r\nnot a regular file\r\n"));
+}

@@ -50,10 +50,11 @@ TEST(FileList, RowTextsShowNameFolderAndSize) {
             QStringLiteral(" 0 bytes"));
 
   // A relative name is taken against the current folder.
-  const QString old = QDir::currentPath();
-  QDir::setCurrent(tmp.path());
-  EXPECT_EQ(MakeLiRec(QStringLiteral("five.ape"), {}).Directory, QDir(tmp.path()).absolutePath());
-  QDir::setCurrent(old);
+  {
+    testsupport::TCurrentDirGuard cwd;
+    QDir::setCurrent(tmp.path());
+    EXPECT_EQ(MakeLiRec(QStringLiteral("five.ape"), {}).Directory, QDir(tmp.path()).absolutePath());
+  }
 
   EXPECT_EQ(LiFullPath(QStringLiteral("/"), QStringLiteral("a.ape")), QStringLiteral("/a.ape"));
   EXPECT_EQ(LiFullPath(QStringLiteral("/m/"), QStringLiteral("a.ape")), QStringLiteral("/m/a.ape"));

@@ -40,6 +40,7 @@
 #include "app/gui/Application.h"
 #include "app/gui/CategoryPanel.h"
 #include "app/gui/ProfileBox.h"
+#include "conversion/ConversionEngine.h"
 #include "conversion/RunState.h"
 #include "cue/CUEFiles.h"
 #include "process/ConRun.h"

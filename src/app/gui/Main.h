@@ -4,8 +4,11 @@
 #include <QStringList>
 
 #include "conversion/EncodingParams.h"
+#include "cue/CuePage.h"
+#include "settings/AppParams.h"
 #include "settings/MainSettings.h"
 #include "settings/Profiles.h"
+#include "tags/TagTransfer.h"
 
 class QAction;
 class QCheckBox;
@@ -166,14 +169,20 @@ class TFormMain : public QMainWindow {
   // Tags a converted CUE track from the page's current texts.
   bool AddTag_CUE(const QString &fName, QTreeWidgetItem *li);
   // The playlist of a CUE run: `outputs` (one full path a line) into "<disc title>.m3u" in
-  // `folder` ("playlist.m3u" when the title gives no name). False when it cannot be written.
-  bool SaveCuePlaylist(const QString &folder, const QStringList &outputs);
   // Why a CUE row cannot be converted (its sheet gives it unusable times); empty when it can.
   // Such a row fails with this reason and no ffmpeg run.
   QString CueRowProblem(const QTreeWidgetItem *li) const;
   // The "Text encoding" box changed: reads the open sheet again in that code page, keeping
   // the check marks of the rows.
   void cbCueEncodingChange();
+  // `folder` ("playlist.m3u" when the title gives no name), written under the overwrite
+  // policy like the tracks. False when it cannot be written.
+  bool SaveCuePlaylist(const QString &folder, const QStringList &outputs, TOverwriteParams policy);
+  // The page's texts of a track row for its output name and for its tag.
+  TCueOutNameInfo CueRowNameInfo(const QTreeWidgetItem *li) const;
+  TCueTagTexts CueRowTagTexts(const QTreeWidgetItem *li) const;
+  // The cover image beside the open sheet (cover/folder/front .jpg/.png); empty when none.
+  QString CueFolderCover() const;
 
   // The batch conversion.
   void actConvertExecute();
@@ -195,6 +204,8 @@ class TFormMain : public QMainWindow {
   // Result of the last batch: -1 none yet; 0 every row converted, skipped or renamed; 1 a
   // row failed, the run was aborted or ended on an error.
   int LastRunExitStatus = -1;
+  // The termination signal (SIGTERM, SIGINT, SIGHUP) that stopped the last run; 0: none.
+  int RunSignal = 0;
   // A run asked the program to end (auto-close, "Close application", output folder missing
   // in a command-line run).
   bool bProgramEndRequested = false;

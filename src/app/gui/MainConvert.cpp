@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -19,12 +21,15 @@
 #include "app/gui/CategoryPanel.h"
 #include "app/gui/Main.h"
 #include "conversion/Batch.h"
+#include "conversion/ConversionEngine.h"
+#include "conversion/JobPlanner.h"
 #include "conversion/RunState.h"
 #include "cue/CuePage.h"
 #include "cue/CueUtils.h"
-#include "media/FFmpegProbe.h"
+#include "platform/Platform.h"
 #include "process/ConRun.h"
 #include "process/ErrorLog.h"
+#include "process/ProgressInfo.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
 #include "settings/FileList.h"
@@ -115,9 +120,8 @@ void TFormMain::NoteLeftOutCovers(const QList<TLeftOutCover> &leftOut, const QSt
   if (!FormErrors) return;
   // A note, not an error: the file itself was converted and tagged.
   for (const TLeftOutCover &c : leftOut)
-    FormErrors->AddErrorLogEntry(
-        FormatLangStr(AppStrings->Main.CoverArtTooLarge, c.Name, Mp3File),
-        0);
+    FormErrors->AddErrorLogEntry(FormatLangStr(AppStrings->Main.CoverArtTooLarge, c.Name, Mp3File),
+                                 0);
 }
 
 void TFormMain::actConvertExecute() {
@@ -126,6 +130,17 @@ void TFormMain::actConvertExecute() {
   bool closeProgram = false;
   LastRunExitStatus = 1;  // until the run gets through
   const bool reachedEnd = RunBatch(abortSeen, closeProgram);
+  if (RunSignal != 0) {
+    // Velmora was asked to end while it converted: the children are stopped and their
+    // temporary files gone; the program ends with status 1.
+    LastRunExitStatus = 1;
+    bProgramEndRequested = true;
+    hide();
+    FormProgress->hide();
+    close();
+    QCoreApplication::exit(1);
+    return;
+  }
   if (closeProgram) {
     bProgramEndRequested = true;
     close();
@@ -172,20 +187,21 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
   bAbortForced = false;
   bAbortRequested = false;
   bConverting = true;
-  QStringList script;
-  QStringList playlist;
+  RunSignal = 0;
+  TConversionEngine engine;
 
   // Clean-up: runs on every way out of the run, the early ones and errors included.
   TFinally cleanUp([&] {
     FilterConsoleOutput();
-    script.clear();
-    playlist.clear();
     bConverting = false;
     EnableAll();
     setWindowTitle(QStringLiteral("Velmora 1.0"));
     if (FormProgress) {
-      // The child has ended: a pending grace timer of an abort must not fire into the next run.
+      // The children have ended: a pending grace timer of an abort must not fire into the
+      // next run.
       FormProgress->tmAbort->stop();
+      FormProgress->OnAbortRun = {};
+      FormProgress->ShowRunningJobs({});
       FormProgress->actAbort->setText(AppStrings->Main.Close);
       FormProgress->setWindowTitle(AppStrings->Progress.Caption);
       if (FormProgress->chCloseAfterConversion->isChecked()) FormProgress->hide();
@@ -202,8 +218,6 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
   QTreeWidget *list = cue ? lvCue : lv;
   FormErrors->setWindowTitle(AppStrings->Errors.Caption);
   // The status texts are taken once, at the start.
-  const QString sError = M.Error;
-  const QString sAborted = M.Aborted;
   const QString sClose = M.Close;
 
   EncodingParams.li = nullptr;
@@ -214,201 +228,198 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
     ShowFFmpegNotFound(this);
     return false;
   }
-  script = ScriptHeaderLines(EncodingParams.ffmpeg);
 
   FormProgress->pbFile->setValue(0);
+  FormProgress->ShowTotalProgress(0);
   FormProgress->actAbort->setText(M.Abort);
 
   FilesToConvert = GetCheckedCount(!cue);
-  int counter = 0;
   if (FilesToConvert == 0) return false;
-  QString lastOutput;  // the last output name worked out in the run
 
   if (!bSaveBatOnly && !(run.bAutoConvert && run.Silent >= 1)) {
     FormProgress->show();
     FormProgress->raise();
   }
 
-  TOutputNaming naming;
-  naming.bAutoConvert = run.bAutoConvert;
-  naming.OutFile = run.OutFile;
-  naming.OutDir = run.OutDir;
-  naming.bOutDirIsInDir = rbOutDirIsInDir->isChecked();
-  naming.edOutDir = edOutDir->text();
-  const TOverwriteParams policy = EffectiveOverwritePolicy(run, cbOutputExists->currentIndex());
-  const bool mp3 = cbOutputFormat->currentIndex() == enc::ofMP3;
+  TPlanSettings settings;
+  settings.Controls = GetEncoderControls();
+  settings.Naming.bAutoConvert = run.bAutoConvert;
+  settings.Naming.OutFile = run.OutFile;
+  settings.Naming.OutDir = run.OutDir;
+  settings.Naming.bOutDirIsInDir = rbOutDirIsInDir->isChecked();
+  settings.Naming.edOutDir = edOutDir->text();
+  settings.Policy = EffectiveOverwritePolicy(run, cbOutputExists->currentIndex());
+  settings.CueMask = cbCueFileMask->currentText();
+  settings.StartDir = QDir::currentPath();
+  settings.RunId = platform::ProcessId();
+  if (cue) settings.CueCover = CueFolderCover();
 
-  for (int rowIndex = 0; rowIndex < list->topLevelItemCount(); ++rowIndex) {
-    QTreeWidgetItem *row = list->topLevelItem(rowIndex);
-    if (row->checkState(0) != Qt::Checked) continue;
-    QApplication::processEvents();
-    ++counter;
-    CurrentFileNo = counter;
-
-    const QString input = cue ? CueSubItem(row, 5) : LvItemPath(row);
-    auto setStatus = [&](const QString &status, const QColor &color = QColor()) {
-      if (cue || bSaveBatOnly) return;
-      row->setText(lvcStatus, status);
-      row->setForeground(lvcStatus, color.isValid() ? QBrush(color) : QBrush());
-    };
-
-    // A CUE track whose sheet gives it unusable times, and an input that is gone, a folder or
-    // a named pipe (a pipe would block the probe and ffmpeg for ever), fail before anything
-    // opens them: no ffmpeg run, the reason in the log; the other rows go on.
-    QString problem = cue ? CueRowProblem(row) : QString();
-    if (!problem.isEmpty()) {
-      problem += QStringLiteral("\r\n") + input;
-    } else if (const QString inputProblem = InputFileProblem(input); !inputProblem.isEmpty()) {
-      problem = FormatLangStr(M.InputProblem, PrintableFileName(input), inputProblem);
+  // A chosen output folder must exist; an empty one names no folder at all (the output
+  // would land in the root folder).
+  bool fromCommandLine = false;
+  QString folder;
+  if (OutputFolderNeeded(AbsoluteNaming(settings.Naming, settings.StartDir), folder,
+                         &fromCommandLine) &&
+      !ForceDirectories(folder)) {
+    const QString msg = FormatLangStr(M.CantCreateDirectory, folder);
+    if (!fromCommandLine) {
+      ShowWarning(this, msg);
+      return false;
     }
-    if (!problem.isEmpty()) {
-      ++ErrorCount;
-      FormErrors->AddErrorLogEntry(problem, ErrorCount);
-      const QColor color = ToQColor(AppParams.ColorError);
-      FormProgress->lblInputFile->setText(input);
-      FormProgress->lblOutputFile->clear();
-      FormProgress->lblStatus->setText(sError);
-      FormProgress->lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-      setStatus(sError, color);
-      if (bAbortForced || bAbortRequested) {
-        abortSeen = true;
-        break;
-      }
-      continue;
+    if (run.Silent < 2) {
+      ShowWarning(this, msg);
+      closeProgram = true;
+      return false;
     }
-
-    ClearVideoFileInfo(CurrentFileInfo);
-    ProbeMediaFile(input, EncodingParams.ffmpeg, CurrentFileInfo);
-    FormProgress->lblInputFile->setText(input);
-    FormProgress->lblStatus->setStyleSheet(QString());
-
-    const QString ext = GetExt(true);
-    const TOutputPlan plan = PlanOutputFile(naming, input, row->text(lvcDirectory), ext);
-    QString output;
-    // A chosen output folder must exist; an empty one names no folder at all (the output
-    // would land in the root folder).
-    const bool folderChosen = plan.Case == TOutputNameCase::OutDir ||
-                              (plan.Case == TOutputNameCase::Settings && !naming.bOutDirIsInDir);
-    if (folderChosen && !ForceDirectories(plan.FolderToCreate)) {
-      const QString msg = FormatLangStr(M.CantCreateDirectory, plan.FolderToCreate);
-      if (plan.Case == TOutputNameCase::OutDir) {
-        if (run.Silent < 2) {
-          ShowWarning(this, msg);
-          closeProgram = true;
-          return false;
-        }
-      } else {
-        ShowWarning(this, msg);
-        return false;
-      }
-    }
-    if (cue)
-      output = GetCueOutFileName(row, ext, plan.CueFolder);
-    else
-      output = plan.FileName;
-    lastOutput = output;
-
-    setStatus(M.Converting);
-    QString status = M.Done;
-    const TOutputExists exists = ApplyOverwritePolicy(output, input, policy);
-    if (exists == TOutputExists::Skipped || output.isEmpty()) {
-      status = M.Skipped;
-      setStatus(status);
-      FormProgress->lblStatus->setText(status);
-      FormProgress->lblOutputFile->setText(output);
-      // Abort may have been pressed while the input was probed: no further row is taken,
-      // and the after-conversion choice must not follow.
-      if (bAbortForced || bAbortRequested) {
-        abortSeen = true;
-        break;
-      }
-      continue;
-    }
-    if (exists == TOutputExists::Overwritten) status = M.OK_Overwritten;
-    if (exists == TOutputExists::Renamed) status = M.OK_Renamed;
-
-    FormProgress->pbFile->setValue(0);
-    FormProgress->lblOutputFile->setText(output);
-    FormProgress->SetPbColor(AppParams.ColorProgressDark);
-    FormProgress->lblStatus->setText(M.PleaseWait);
-    QApplication::processEvents();
-
-    EncodingParams.fIn = input;
-    EncodingParams.fOut = output;
-    EncodingParams.li = cue ? row : nullptr;
-    GetEncodingParams(EncodingParams, false);
-
-    if (cue) {
-      const double secs = StrToFloatAnySep(TimeStrToSecStr(CueSubItem(row, 4)), -1);
-      CurrentFileSeconds = CueSubItem(row, 4).isEmpty() ? 0 : double(RoundHalfEven(secs));
-    } else {
-      CurrentFileSeconds =
-          double(ListEntrySeconds(EncodingParams.DurationMs, EncodingParams.StartOffsetMs,
-                                  EncodingParams.EndOffsetMs, CurrentFileInfo.Seconds));
-    }
-
-    script.append(ScriptRowCommentLine(counter));
-    // An invalid encoder setting ends the run here; the row keeps "Converting".
-    if (EncodingParams.ParamsAudio == ParamsErrorMarker()) return false;
-    script.append(ScriptCommandLine(EncodingParams.Args_OnePass));
-
-    quint32 exitCode = 0;
-    if (!bSaveBatOnly) {
-      ConsoleOutput.clear();
-      FormProgress->lblTime->clear();
-      FormProgress->lblSize->clear();
-      FormProgress->lblBitrate->clear();
-      if (!bAbortForced && !bAbortRequested)
-        exitCode = RunConsole(EncodingParams.ffmpeg, EncodingParams.Args_OnePass, &ConsoleOutput);
-      if (exitCode != 0) {
-        status = sError + QStringLiteral(" (") + QString::number(exitCode) + QLatin1Char(')');
-        ++ErrorCount;
-        FilterConsoleOutput();
-        FormErrors->AddErrorLogEntry(ErrorLogEntryText(exitCode, ConsoleOutput), ErrorCount);
-      }
-    }
-    const bool aborted = bAbortForced || bAbortRequested;
-    if (aborted) abortSeen = true;
-    if (!aborted)
-      FormProgress->pbFile->setValue(100);
-    else
-      status = sAborted;
-
-    const bool ok = !aborted && exitCode == 0;
-    const QColor color = ToQColor(ok ? AppParams.ColorOK : AppParams.ColorError);
-    FormProgress->lblStatus->setText(status);
-    FormProgress->lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    setStatus(status, color);
-
-    if (!bSaveBatOnly) {
-      qint64 size = 0;
-      try {
-        size = FileSizeOf(output);
-      } catch (const std::exception &) {
-        size = -1;
-      }
-      // An empty output, and the unfinished output of a failed or aborted run, would only
-      // look like a converted file: remove it.
-      if (size == 0 || (!ok && QFileInfo::exists(output) && !IsSameFile(output, input)))
-        ForceDeleteFile(output);
-      if (mp3 && QFileInfo::exists(output)) {
-        if (cue) {
-          AddTag_CUE(output, row);
-          playlist.append(output);
-        } else
-          AddTag(input, output, row);
-      }
-    }
-    if (bAbortForced || bAbortRequested) break;
   }
 
-  // After the last row or the abort. The playlist goes beside the last output; it is
-  // empty when nothing was made (WAV output, every row failed or skipped).
-  if (cue && !bSaveBatOnly && chCueSaveM3u->isChecked() && !lastOutput.isEmpty())
-    SaveCuePlaylist(QFileInfo(lastOutput).path(), playlist);
-  script.append(ScriptFooterLines());
-  if (bSaveBatOnly && !BatFileName.isEmpty()) WriteScriptFile(BatFileName, script);
+  QList<TJobRow> rows;
+  for (int rowIndex = 0; rowIndex < list->topLevelItemCount(); ++rowIndex) {
+    const QTreeWidgetItem *item = list->topLevelItem(rowIndex);
+    if (item->checkState(0) != Qt::Checked) continue;
+    TJobRow r;
+    r.RowIndex = rowIndex;
+    if (cue) {
+      r.Input = CueSubItem(item, 5);
+      r.CueCaption = item->text(0);
+      for (int c = 0; c <= 5; ++c) r.CueSubItems.append(CueSubItem(item, c));
+      r.CueName = CueRowNameInfo(item);
+      r.CueTags = CueRowTagTexts(item);
+    } else {
+      r.Input = LvItemPath(item);
+      r.InputDir = item->text(lvcDirectory);
+    }
+    // A CUE track whose sheet gives it unusable times, and an input that is gone, a folder or
+    // a named pipe (which would block ffmpeg for ever), fail with the reason and no ffmpeg run.
+    if (cue) r.FailReason = CueRowProblem(item);
+    if (r.FailReason.isEmpty()) r.FailReason = InputFileProblem(r.Input);
+    rows.append(r);
+  }
+  const TPlan plan = PlanConversionJobs(rows, settings);
+
+  auto rowOf = [&](int job) { return list->topLevelItem(plan.Jobs.at(job).RowIndex); };
+  auto setStatus = [&](QTreeWidgetItem *row, const QString &status,
+                       const QColor &color = QColor()) {
+    if (cue || bSaveBatOnly || !row) return;
+    row->setText(lvcStatus, status);
+    row->setForeground(lvcStatus, color.isValid() ? QBrush(color) : QBrush());
+  };
+
+  if (bSaveBatOnly) {
+    // Script mode: the decisions of a run, written as a script; nothing runs.
+    for (const TConversionJob &job : plan.Jobs)
+      if (job.Skipped()) FormProgress->lblStatus->setText(M.Skipped);
+    if (plan.SettingsError) return false;
+    if (!BatFileName.isEmpty())
+      WriteScriptFile(BatFileName, ScriptLines(plan, EncodingParams.ffmpeg));
+    FormProgress->actAbort->setText(sClose);
+    LastRunExitStatus = 0;
+    return true;
+  }
+
+  // The engine's reports become row statuses, progress, log entries.
+  QList<int> running;  // started, not yet reported; the first one fills the file labels
+  int shown = -1;
+  auto showFile = [&](int job) {
+    shown = job;
+    if (job < 0) return;
+    const TConversionJob &j = plan.Jobs.at(job);
+    CurrentFileNo = j.No;
+    FormProgress->lblInputFile->setText(j.Input);
+    FormProgress->lblOutputFile->setText(j.Output);
+    FormProgress->lblStatus->setStyleSheet(QString());
+    FormProgress->lblStatus->setText(M.PleaseWait);
+    FormProgress->pbFile->setValue(0);
+    FormProgress->SetPbColor(AppParams.ColorProgressDark);
+    FormProgress->lblTime->clear();
+    FormProgress->lblSize->clear();
+    FormProgress->lblBitrate->clear();
+  };
+  QHash<int, int> percents;
+  auto showRunning = [&] {
+    QStringList lines;
+    if (running.size() > 1 || engine.Parallel() > 1)
+      for (const int j : running)
+        lines.append(ProgressStatusText(plan.Jobs.at(j).No, FilesToConvert, percents.value(j)) +
+                     QStringLiteral("  ::::  ") + QFileInfo(plan.Jobs.at(j).Input).fileName());
+    FormProgress->ShowRunningJobs(lines);
+  };
+  connect(&engine, &TConversionEngine::jobStarted, this, [&](int job) {
+    running.append(job);
+    setStatus(rowOf(job), M.Converting);
+    if (shown < 0 || !running.contains(shown)) showFile(job);
+    showRunning();
+  });
+  connect(&engine, &TConversionEngine::jobProgress, this, [&](int job, const TJobProgress &p) {
+    percents[job] = p.Percent;
+    // The labels show a finished file's result until another running file moves on.
+    if (job != shown && (shown < 0 || !running.contains(shown))) showFile(job);
+    if (job == shown)
+      FormProgress->ShowProgress(p.Values, p.TotalSeconds, plan.Jobs.at(job).No, FilesToConvert);
+    showRunning();
+  });
+  connect(&engine, &TConversionEngine::totalProgress, FormProgress,
+          &TFormProgress::ShowTotalProgress);
+  connect(&engine, &TConversionEngine::abortForced, this, [] { bAbortForced = true; });
+  connect(&engine, &TConversionEngine::jobFinished, this, [&](int job, const TJobResult &r) {
+    running.removeOne(job);
+    const TConversionJob &j = plan.Jobs.at(job);
+    CurrentFileNo = j.No;
+    const QString status = JobStatusText(r);
+    if (!r.LogText.isEmpty()) {
+      ++ErrorCount;
+      FormErrors->AddErrorLogEntry(r.LogText, ErrorCount);
+    }
+    if (r.OutputMade) NoteLeftOutCovers(r.LeftOutCovers, r.Output);
+    const bool aborted = r.Kind == TJobResult::TKind::Aborted;
+    if (aborted) abortSeen = true;
+    if (r.Kind == TJobResult::TKind::Skipped) {
+      setStatus(rowOf(job), status);
+      FormProgress->lblInputFile->setText(j.Input);
+      FormProgress->lblStatus->setStyleSheet(QString());
+      FormProgress->lblStatus->setText(status);
+      FormProgress->lblOutputFile->setText(r.Output);
+    } else {
+      if (job != shown) showFile(job);
+      FormProgress->lblInputFile->setText(j.Input);
+      const bool ok = r.Kind == TJobResult::TKind::Done;
+      if (!aborted) FormProgress->pbFile->setValue(100);
+      const QColor color = ToQColor(ok ? AppParams.ColorOK : AppParams.ColorError);
+      FormProgress->lblOutputFile->setText(r.Output);
+      FormProgress->lblStatus->setText(status);
+      FormProgress->lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+      setStatus(rowOf(job), status, color);
+    }
+    // The next running file takes the labels once it reports progress.
+    shown = job;
+    showRunning();
+  });
+
+  engine.SetJobs(plan.Jobs);
+  engine.SetFFmpeg(EncodingParams.ffmpeg);
+  engine.SetParallel(EffectiveParallelConversions(AppParams.ParallelConversions));
+  FormProgress->OnAbortRun = [&engine] { engine.Abort(); };
+  engine.Run();
+  FormProgress->OnAbortRun = {};
+  RunSignal = engine.TerminatedBySignal();
+  if (engine.AbortRequested() || bAbortRequested) abortSeen = true;
+  // ffmpeg could not be started: the run ended; the program's error handler tells why.
+  if (!engine.StartError().isEmpty()) throw EOSError(engine.StartErrorCode(), engine.StartError());
+
+  if (plan.SettingsError) {
+    // An invalid encoder setting ends the run at its row, which keeps "Converting".
+    if (!RunSignal && !abortSeen) {
+      CurrentFileNo = plan.ErrorNo;
+      setStatus(list->topLevelItem(plan.ErrorRowIndex), M.Converting);
+    }
+    return false;
+  }
+
+  // After the last row or the abort. The playlist goes beside the last output, only when the
+  // run made a track; it is empty with WAV output.
+  if (cue && chCueSaveM3u->isChecked() && !plan.LastOutput.isEmpty() && engine.OutputsMade() > 0)
+    SaveCuePlaylist(QFileInfo(plan.LastOutput).path(), engine.PlaylistEntries(), settings.Policy);
   FormProgress->actAbort->setText(sClose);
-  LastRunExitStatus = (ErrorCount > 0 || abortSeen) ? 1 : 0;
+  LastRunExitStatus = (ErrorCount > 0 || abortSeen || RunSignal != 0) ? 1 : 0;
   return true;
 }

@@ -23,6 +23,7 @@
 #include "app/PROCS.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/Main.h"
+#include "conversion/OutputFiles.h"
 #include "conversion/RunState.h"
 #include "cue/CUEFiles.h"
 #include "cue/CuePage.h"
@@ -444,9 +445,7 @@ void TFormMain::lvCueSelectItem() {
     UpdateFileInfo(row->text(CueCol(5)));
 }
 
-QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
-                                     const QString &folder) {
-  if (!li) return {};
+TCueOutNameInfo TFormMain::CueRowNameInfo(const QTreeWidgetItem *li) const {
   TCueOutNameInfo info;
   info.No = li->text(0);
   info.Tracks = lblCueDiscInfo_Tracks->text();
@@ -458,7 +457,13 @@ QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
   info.Year = edCueDiscInfo_Date->text();
   info.Comment = edCueDiscInfo_Comment->text();
   info.AudioFile = li->text(CueCol(5));
-  return ::GetCueOutFileName(info, cbCueFileMask->currentText(), ext, folder);
+  return info;
+}
+
+QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
+                                     const QString &folder) {
+  if (!li) return {};
+  return ::GetCueOutFileName(CueRowNameInfo(li), cbCueFileMask->currentText(), ext, folder);
 }
 
 void TFormMain::btnCueFileNamesPreviewClick() {
@@ -473,8 +478,7 @@ void TFormMain::btnCueFileNamesPreviewClick() {
   ShowTextWindow(text, AppStrings->Main.winFileNames, 700, 400, this);
 }
 
-bool TFormMain::AddTag_CUE(const QString &fName, QTreeWidgetItem *li) {
-  if (!li) return true;
+TCueTagTexts TFormMain::CueRowTagTexts(const QTreeWidgetItem *li) const {
   TCueTagTexts t;
   t.Performer = li->text(CueCol(1));
   t.Album = edCueDiscInfo_Title->text();
@@ -485,21 +489,33 @@ bool TFormMain::AddTag_CUE(const QString &fName, QTreeWidgetItem *li) {
   t.TrackCount = lblCueDiscInfo_Tracks->text();
   t.Comment = edCueDiscInfo_Comment->text();
   t.Songwriter = edCueDiscInfo_Songwriter->text();
-  // A cover image beside the sheet goes into every track.
+  return t;
+}
+
+QString TFormMain::CueFolderCover() const {
   const QString sheet = lblCueFile->text();
-  const QString cover = sheet.isEmpty() ? QString() : FindFolderCover(QFileInfo(sheet).path());
+  return sheet.isEmpty() ? QString() : FindFolderCover(QFileInfo(sheet).path());
+}
+
+bool TFormMain::AddTag_CUE(const QString &fName, QTreeWidgetItem *li) {
+  if (!li) return true;
+  // A cover image beside the sheet goes into every track.
   QList<TLeftOutCover> leftOut;
-  TagFromCue(fName, t, EncodingParams.ParamsAudio, cover, &leftOut);
+  TagFromCue(fName, CueRowTagTexts(li), EncodingParams.ParamsAudio, CueFolderCover(), &leftOut);
   NoteLeftOutCovers(leftOut, fName);
   return true;
 }
 
-bool TFormMain::SaveCuePlaylist(const QString &folder, const QStringList &outputs) {
+bool TFormMain::SaveCuePlaylist(const QString &folder, const QStringList &outputs,
+                                TOverwriteParams policy) {
   QString name = FixFileName(edCueDiscInfo_Title->text(), QStringLiteral("_"));
   if (name.isEmpty()) name = QStringLiteral("playlist");
+  name = FitFileNameBase(name, QStringLiteral(".m3u"));
   QString dir = NormalizeDir(folder);
   if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-  return WriteTextLines(dir + name + QStringLiteral(".m3u"), outputs);
+  bool failed = false;
+  WriteFileSafely(dir + name + QStringLiteral(".m3u"), PlaylistBytes(outputs), policy, &failed);
+  return !failed;
 }
 
 QString TFormMain::CueRowProblem(const QTreeWidgetItem *li) const { return CueRowProblemText(li); }

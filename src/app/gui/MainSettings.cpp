@@ -114,6 +114,7 @@ TMainSettings TFormMain::GetMainSettings() const {
   s.LastDir = dlgOpenInitialDir;
   s.DragAcceptDirectories = AppParams.DragAcceptDirectories;
   s.StyleName = VisualStyleName;
+  s.ParallelConversions = AppParams.ParallelConversions;
   return s;
 }
 
@@ -154,6 +155,7 @@ void TFormMain::LoadSettingsFromIni() {
   if (!s.LastDir.isEmpty()) dlgOpenInitialDir = s.LastDir;
   AppParams.DragAcceptDirectories = s.DragAcceptDirectories;
   VisualStyleName = s.StyleName;
+  AppParams.ParallelConversions = s.ParallelConversions;
 }
 
 void TFormMain::SaveSettingsToIni() {

@@ -1,6 +1,7 @@
 #include "process/gui/Progress.h"
 
 #include <QShowEvent>
+#include <algorithm>
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +61,18 @@ TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
   pbFile->setValue(0);
   grid->addWidget(lblProgress, 6, 0);
   grid->addWidget(pbFile, 6, 1, 1, 3);
+  lblTotal = new QLabel(pnMain);
+  pbTotal = new QProgressBar(pnMain);
+  pbTotal->setRange(0, 100);
+  pbTotal->setValue(0);
+  grid->addWidget(lblTotal, 7, 0);
+  grid->addWidget(pbTotal, 7, 1, 1, 3);
+  pnJobs = new QWidget(pnMain);
+  auto *jobs = new QVBoxLayout(pnJobs);
+  jobs->setContentsMargins(0, 0, 0, 0);
+  jobs->setSpacing(2);
+  pnJobs->hide();
+  grid->addWidget(pnJobs, 8, 0, 1, 4);
   chCloseAfterConversion = new QCheckBox(pnMain);
   chCloseAfterConversion->setChecked(true);
   btnAbort = new QPushButton(pnMain);
@@ -67,7 +80,7 @@ TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
   bottom->addWidget(chCloseAfterConversion);
   bottom->addStretch();
   bottom->addWidget(btnAbort);
-  grid->addLayout(bottom, 7, 0, 1, 4);
+  grid->addLayout(bottom, 9, 0, 1, 4);
   grid->setColumnStretch(1, 1);
 
   actAbort = new QAction(this);
@@ -87,7 +100,7 @@ TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
   // FormCreate: fixed height, minimum width 600, empty value labels.
   resize(600, 199);
   setMinimumWidth(600);
-  setFixedHeight(sizeHint().height() > 199 ? sizeHint().height() : 199);
+  FitHeight();
   for (QLabel *l : {lblStatus, lblOutputFile, lblInputFile, lblTime, lblSize, lblBitrate})
     l->clear();
   LoadSettings();
@@ -129,6 +142,7 @@ void TFormProgress::SetLang() {
   lblTimeDesc->setText(s.lblTime);
   lblSizeDesc->setText(s.lblSize);
   lblBitrateDesc->setText(s.lblBitrate);
+  lblTotal->setText(s.lblTotal);
 }
 
 void TFormProgress::LoadSettings() {
@@ -158,32 +172,68 @@ void TFormProgress::ConsoleIdle() {
 }
 
 void TFormProgress::conev(qint64 pID, const QString &OutputLine) {
-  Q_UNUSED(pID);
-  Q_UNUSED(OutputLine);
   QCoreApplication::processEvents();
   ForcedAbortStep();
-
-  const TProgressValues v = ParseProgressLines(ConsoleOutput);
+  if (pID != fTrackedPid) {
+    fTrackedPid = pID;
+    fTracker = TProgressTracker();
+  }
+  fTracker.Feed(OutputLine);
+  const TProgressValues &v = fTracker.Values();
   if (v.bStop) return;
-  const qint64 total = static_cast<qint64>(CurrentFileSeconds);
-  const int percent = ProgressPercent(v.ElapsedSeconds, total);
+  ShowProgress(v, static_cast<qint64>(CurrentFileSeconds), CurrentFileNo, FilesToConvert);
+}
+
+void TFormProgress::ShowProgress(const TProgressValues &v, qint64 totalSeconds, int fileNo,
+                                 int files) {
+  if (v.bStop) return;
+  const int percent = ProgressPercent(v.ElapsedSeconds, totalSeconds);
   if (percent > 0) {
     pbFile->setValue(percent);
-    lblStatus->setText(ProgressStatusText(CurrentFileNo, FilesToConvert, percent));
+    lblStatus->setText(ProgressStatusText(fileNo, files, percent));
     lblStatus->repaint();
     // The main window's title is the text of the task bar.
-    if (OnAppTitle) OnAppTitle(ProgressAppTitle(CurrentFileNo, FilesToConvert, percent));
-    setWindowTitle(ProgressCaption(CurrentFileNo, FilesToConvert, percent));
+    if (OnAppTitle) OnAppTitle(ProgressAppTitle(fileNo, files, percent));
+    setWindowTitle(ProgressCaption(fileNo, files, percent));
   }
-  if (v.bTime) lblTime->setText(ProgressTimeLabel(v.Time, total));
+  if (v.bTime) lblTime->setText(ProgressTimeLabel(v.Time, totalSeconds));
   if (v.bSize) lblSize->setText(v.Size);
   if (v.bBitrate) lblBitrate->setText(v.Bitrate);
+}
+
+void TFormProgress::ShowTotalProgress(int percent) { pbTotal->setValue(percent); }
+
+void TFormProgress::ShowRunningJobs(const QStringList &lines) {
+  while (lblRunningJobs.size() < lines.size()) {
+    auto *l = new QLabel(pnJobs);
+    l->setTextFormat(Qt::PlainText);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pnJobs->layout()->addWidget(l);
+    lblRunningJobs.append(l);
+  }
+  for (int i = 0; i < lblRunningJobs.size(); ++i) {
+    lblRunningJobs[i]->setVisible(i < lines.size());
+    if (i < lines.size()) lblRunningJobs[i]->setText(lines.at(i));
+  }
+  // The height follows the number of lines, not every change of their texts.
+  if (lines.size() == fShownJobLines) return;
+  fShownJobLines = static_cast<int>(lines.size());
+  pnJobs->setVisible(!lines.isEmpty());
+  FitHeight();
+}
+
+void TFormProgress::FitHeight() {
+  pnMain->layout()->activate();
+  setFixedHeight(std::max(199, sizeHint().height()));
 }
 
 void TFormProgress::actAbortExecute() {
   if (bAbortRequested) return;
   if (bConverting) {
-    WriteToConsole(QStringLiteral("q"));
+    if (OnAbortRun)
+      OnAbortRun();
+    else
+      WriteToConsole(QStringLiteral("q"));
     tmAbort->start();
     bAbortRequested = true;
     if (OnAbortPressed) OnAbortPressed();

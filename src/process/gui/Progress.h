@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "process/ProgressInfo.h"
 #include "settings/AppParams.h"
 
 class QAction;
@@ -28,8 +29,16 @@ class TFormProgress : public QDialog {
   // Colour of the progress bar ($00BBGGRR).
   void SetPbColor(TColor color);
 
-  // The runner calls it after every emitted line (pID and OutputLine are not read).
+  // The runner calls it after every emitted line of a child. Only the new line is parsed; the
+  // latest progress line of the child `pID` wins.
   void conev(qint64 pID, const QString &OutputLine);
+  // Shows the progress of the current file `fileNo` of `files` (bar, status, captions, time,
+  // size and bit rate).
+  void ShowProgress(const TProgressValues &v, qint64 totalSeconds, int fileNo, int files);
+  // The progress of the whole run, 0..100.
+  void ShowTotalProgress(int percent);
+  // One line per running conversion; none hides the area.
+  void ShowRunningJobs(const QStringList &lines);
   // Called while the child prints nothing: events are processed and a forced abort is
   // carried out, so a silent, hung ffmpeg cannot keep the batch from ending.
   void ConsoleIdle();
@@ -47,6 +56,10 @@ class TFormProgress : public QDialog {
   QLabel *lblBitrateDesc = nullptr, *lblBitrate = nullptr;
   QLabel *lblProgress = nullptr;
   QProgressBar *pbFile = nullptr;
+  QLabel *lblTotal = nullptr;
+  QProgressBar *pbTotal = nullptr;
+  QWidget *pnJobs = nullptr;  // the lines of the running conversions
+  QList<QLabel *> lblRunningJobs;
   QCheckBox *chCloseAfterConversion = nullptr;
   QPushButton *btnAbort = nullptr;
   QAction *actAbort = nullptr;
@@ -56,6 +69,8 @@ class TFormProgress : public QDialog {
   // and is told when the user asks to abort or close.
   std::function<void(const QString &title)> OnAppTitle;
   std::function<void()> OnAbortPressed;
+  // Set by the owner while a conversion run is going on: asks it to stop every child.
+  std::function<void()> OnAbortRun;
 
  protected:
   void closeEvent(QCloseEvent *event) override;
@@ -63,6 +78,10 @@ class TFormProgress : public QDialog {
 
  private:
   void ForcedAbortStep();
+  void FitHeight();
+  TProgressTracker fTracker;  // the child conev is reading
+  qint64 fTrackedPid = 0;
+  int fShownJobLines = 0;
 };
 
 extern TFormProgress *FormProgress;

@@ -155,10 +155,11 @@ TEST_F(CommandLineInputsTest, ACueSheetWhoseAudioFileIsANamedPipeFailsWithoutBlo
   EXPECT_EQ(r.ExitCode, 1) << r.Err.toStdString();
   EXPECT_FALSE(fifo.WasOpened());
   // Each track fails with the reason in the error log, which goes to standard error.
-  EXPECT_EQ(r.Err.count(
-                QStringLiteral("\"%1\": %2").arg(P(QStringLiteral("disc.wav")), S.FileNotRegular)),
+  EXPECT_EQ(r.Err.count(QStringLiteral("Input file: ") + P(QStringLiteral("disc.wav")) +
+                        QLatin1Char('\n') + QStringLiteral("Output file: ")),
             2)
       << r.Err.toStdString();
+  EXPECT_EQ(r.Err.count(S.FileNotRegular), 2) << r.Err.toStdString();
 }
 
 TEST_F(CommandLineInputsTest, HelpAndVersionNeedNoWindowAndNoDisplay) {

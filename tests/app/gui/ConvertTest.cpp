@@ -12,18 +12,20 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "app/PROCS.h"
 #include "app/gui/Application.h"
-#include "ui/gui/Dialogs.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
 #include "process/ConRun.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
+#include "ui/gui/Dialogs.h"
 
 class ConvertTest : public TMainWindowFixture {
  protected:
@@ -38,6 +40,32 @@ class ConvertTest : public TMainWindowFixture {
     return P(name);
   }
   QString Status(int row) const { return M->lv->topLevelItem(row)->text(lvcStatus); }
+  // Presses Abort once the hidden temporary output whose name starts with `stem` has audio
+  // in it: the conversion is really running and writing.
+  void AbortOnceWriting(const QString &stem, const std::function<void()> &also = {}) {
+    auto *timer = new QTimer(M);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, stem, timer, also] {
+      if (also) also();
+      for (const QFileInfo &f :
+           QDir(tmp.path())
+               .entryInfoList({QLatin1Char('.') + stem + QStringLiteral("*.part.*")},
+                              QDir::Files | QDir::Hidden)) {
+        if (f.size() == 0) continue;
+        abortedWhileWriting = true;
+        timer->stop();
+        FormProgress->actAbortExecute();
+        return;
+      }
+    });
+    timer->start(20);
+  }
+  bool abortedWhileWriting = false;
+};
+
+// Restores the command-line run parameters a test sets.
+struct TRunParamsGuard {
+  TRunParams saved = AppParams.RunParams;
+  ~TRunParamsGuard() { AppParams.RunParams = saved; }
 };
 
 TEST_F(ConvertTest, ConvertsRealApeFilesAndTagsTheMp3s) {
@@ -112,6 +140,7 @@ TEST_F(ConvertTest, ExistingOutputsAreRenamedOverwrittenOrSkipped) {
 TEST_F(ConvertTest, OneOutputFileNameForEveryRow) {
   M->AddToList(Sine(QStringLiteral("a.ape")));
   M->AddToList(Sine(QStringLiteral("b.ape")));
+  TRunParamsGuard guard;
   TRunParams &run = AppParams.RunParams;
   run.bAutoConvert = true;
   run.OutFile = QStringLiteral("joined.wav");  // the name is kept as given, whatever the format
@@ -131,7 +160,6 @@ TEST_F(ConvertTest, OneOutputFileNameForEveryRow) {
   EXPECT_EQ(Status(1), QStringLiteral("Skipped"));
   EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("out/joined_002.wav"))));
   EXPECT_EQ(M->LastRunExitStatus, 0);
-  run = TRunParams();
 }
 
 TEST_F(ConvertTest, CueRowsAreCutFromTheirAudioFile) {
@@ -199,7 +227,14 @@ TEST_F(ConvertTest, FailingRowIsLoggedAndLeavesNoOutput) {
   EXPECT_EQ(ErrorCount, 1);
   const QString log = FormErrors->LogLines().join(QLatin1Char('\n'));
   EXPECT_TRUE(log.contains(QStringLiteral("Error # 1"))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("ExitCode: ") + Status(0).mid(7).chopped(1)))
+  EXPECT_TRUE(log.contains(QStringLiteral("ExitCode: ") + Status(0).mid(7).chopped(1) +
+                           QStringLiteral("\nInput file: ") + P(QStringLiteral("broken.ape")) +
+                           QStringLiteral("\nOutput file: ") +
+                           P(QStringLiteral("new/out/broken.mp3"))))
+      << log.toStdString();
+  // ffmpeg's line that names the input with the reason stays in the entry.
+  EXPECT_TRUE(log.contains(P(QStringLiteral("broken.ape")) +
+                           QStringLiteral(": Invalid data found when processing input")))
       << log.toStdString();
   EXPECT_TRUE(FormErrors->isVisible());
   EXPECT_EQ(FormErrors->windowTitle(), QStringLiteral("Errors (1)"));
@@ -226,50 +261,94 @@ TEST_F(ConvertTest, EmptyChosenOutputFolderEndsTheRunWithAWarning) {
 }
 
 TEST_F(ConvertTest, AbortDuringTheFirstOfThreeRows) {
-  for (const char *n : {"1.ape", "2.ape", "3.ape"}) M->AddToList(Sine(QLatin1String(n), 20.0));
+  for (const char *n : {"1.ape", "2.ape", "3.ape"}) M->AddToList(Sine(QLatin1String(n), 10.0));
+  testsupport::WriteFile(P(QStringLiteral("1.mp3")), "old output");
+  M->cbOutputExists->setCurrentIndex(1);     // overwrite
   M->cbAfterConversion->setCurrentIndex(1);  // close the program: must not happen after an abort
-  // The first console line of the first ffmpeg presses Abort.
-  SetConsoleLineHandler([](qint64, const QString &) {
-    if (!bAbortRequested) FormProgress->actAbortExecute();
-  });
+  AppParams.ParallelConversions = 1;
+  AppParams.ffmpeg = testsupport::SlowFFmpeg(tmp.path());
+  AbortOnceWriting(QStringLiteral("1.mp3"));
 
   M->actConvert->trigger();
 
+  EXPECT_TRUE(abortedWhileWriting);
   EXPECT_EQ(Status(0), QStringLiteral("Aborted"));
   EXPECT_EQ(Status(1), QStringLiteral("Ready"));
   EXPECT_EQ(Status(2), QStringLiteral("Ready"));
+  // The file "Overwrite it" would have replaced keeps its bytes; nothing unfinished stays.
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("1.mp3"))), QByteArray("old output"));
   EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("2.mp3"))));
-  EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("1.mp3"))));
+  EXPECT_EQ(testsupport::HiddenFiles(tmp.path()), QStringList());
   EXPECT_FALSE(M->bProgramEndRequested);
   EXPECT_EQ(M->LastRunExitStatus, 1);
   EXPECT_FALSE(bConverting);
   EXPECT_FALSE(bAbortRequested);
 }
 
-TEST_F(ConvertTest, AbortWhileASkippedRowIsProbedStopsTheRun) {
+TEST_F(ConvertTest, AbortAfterASkippedRowKeepsTheAfterConversionChoiceFromRunning) {
   M->AddToList(Sine(QStringLiteral("1.ape")));
-  M->AddToList(Sine(QStringLiteral("2.ape")));
+  M->AddToList(Sine(QStringLiteral("2.ape"), 10.0));
   testsupport::WriteFile(P(QStringLiteral("1.mp3")), "kept");
   M->cbOutputExists->setCurrentIndex(2);     // skip
   M->cbAfterConversion->setCurrentIndex(1);  // close the program: must not happen after an abort
-  // The probe of the first row prints the first console line: Abort is pressed there.
-  SetConsoleLineHandler([](qint64, const QString &) {
-    if (!bAbortRequested) FormProgress->actAbortExecute();
-  });
+  AppParams.ffmpeg = testsupport::SlowFFmpeg(tmp.path());
+  AbortOnceWriting(QStringLiteral("2.mp3"));
 
   M->actConvert->trigger();
 
+  EXPECT_TRUE(abortedWhileWriting);
   EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
-  EXPECT_EQ(Status(1), QStringLiteral("Ready"));
+  EXPECT_EQ(Status(1), QStringLiteral("Aborted"));
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("1.mp3"))), QByteArray("kept"));
   EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("2.mp3"))));
   EXPECT_FALSE(M->bProgramEndRequested);
   EXPECT_EQ(M->LastRunExitStatus, 1);
+}
 
-  // With the skipped row alone, the after-conversion choice is still not applied.
-  M->lv->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+// Several conversions at once: the progress window shows the whole run and one line per
+// running conversion; the statuses come in list order.
+TEST_F(ConvertTest, ProgressWindowShowsTheRunAndEachRunningConversion) {
+  for (const char *n : {"1.ape", "2.ape", "3.ape"}) M->AddToList(Sine(QLatin1String(n), 10.0));
+  AppParams.ParallelConversions = 2;
+  AppParams.ffmpeg = testsupport::SlowFFmpeg(tmp.path());
+  QStringList seenLines;
+  QStringList statusesAtAbort;
+  AbortOnceWriting(QStringLiteral("2.mp3"), [&] {
+    for (QLabel *l : FormProgress->lblRunningJobs)
+      if (l->isVisibleTo(FormProgress) && !seenLines.contains(l->text()))
+        seenLines.append(l->text());
+  });
   M->actConvert->trigger();
-  EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
-  EXPECT_FALSE(M->bProgramEndRequested);
+  EXPECT_TRUE(abortedWhileWriting);
+  // Both running files had a line of their own.
+  bool first = false, second = false;
+  for (const QString &l : seenLines) {
+    first = first || l.contains(QStringLiteral("1.ape"));
+    second = second || l.contains(QStringLiteral("2.ape"));
+  }
+  EXPECT_TRUE(first && second) << seenLines.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(Status(0), QStringLiteral("Aborted"));
+  EXPECT_EQ(Status(1), QStringLiteral("Aborted"));
+  EXPECT_EQ(Status(2), QStringLiteral("Ready"));
+  EXPECT_EQ(testsupport::HiddenFiles(tmp.path()), QStringList());
+  // After the run the lines are gone.
+  for (QLabel *l : FormProgress->lblRunningJobs) EXPECT_FALSE(l->isVisibleTo(FormProgress));
+}
+
+// One ffmpeg run per row and nothing else: no separate probe of the input.
+TEST_F(ConvertTest, EachRowCostsOneFFmpegRun) {
+  M->AddToList(Sine(QStringLiteral("a.ape")));
+  M->AddToList(Sine(QStringLiteral("b.ape")));
+  const QString calls = P(QStringLiteral("calls"));
+  AppParams.ffmpeg = testsupport::StandInFFmpeg(
+      tmp.path(), QStringLiteral("counting-ffmpeg"),
+      QStringLiteral("open('") + calls +
+          QStringLiteral("', 'a').write(args[-1] + '\\n')\nos.execv(ffmpeg, [ffmpeg] + args)"));
+  M->actConvert->trigger();
+  EXPECT_EQ(Status(0), QStringLiteral("Done"));
+  EXPECT_EQ(Status(1), QStringLiteral("Done"));
+  EXPECT_EQ(testsupport::ReadFile(calls).count('\n'), 2)
+      << testsupport::ReadFile(calls).toStdString();
 }
 
 TEST_F(ConvertTest, NothingCheckedOrInvalidSettingEndsTheRunEarly) {
@@ -294,14 +373,17 @@ TEST_F(ConvertTest, NothingCheckedOrInvalidSettingEndsTheRunEarly) {
 class CommandLineTest : public ::testing::Test {
  protected:
   QTemporaryDir tmp;
+  QString program;
+  void SetUp() override { program = PrivateProgram(tmp.path()); }
   QString P(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
   int Run(const QStringList &args, QString *err = nullptr) {
-    return RunVelmoraHeadless(args, QString(), err);
+    return RunVelmoraHeadless(args, QString(), err, program);
   }
 };
 
 TEST_F(CommandLineTest, UnattendedRunConvertsAndReportsItsResult) {
-  const QString ini = QStringLiteral(VELMORA_APP_DIR "/Velmora.ini");
+  // The program's own settings file: unattended runs do not write it.
+  const QString ini = QFileInfo(program).path() + QStringLiteral("/Velmora.ini");
   const QByteArray iniBefore = testsupport::ReadFile(ini);
   const bool iniExisted = QFileInfo::exists(ini);
   ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("a.ape")), 1.0,
@@ -347,30 +429,4 @@ TEST_F(CommandLineTest, UnattendedRunConvertsAndReportsItsResult) {
            QStringLiteral("-OUTDIR=") + P(QStringLiteral("out3"))}),
       2);
   EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("out3/a.mp3"))));
-}
-
-// Not a check: saves a picture of the screen during a conversion when VELMORA_SCREENSHOT
-// names a PNG file (run under xvfb-run with QT_QPA_PLATFORM=xcb).
-TEST_F(ConvertTest, ScreenshotDuringConversion) {
-  const QString shot = qEnvironmentVariable("VELMORA_SCREENSHOT");
-  if (shot.isEmpty()) GTEST_SKIP() << "VELMORA_SCREENSHOT not set";
-  for (const char *n : {"Prologue.ape", "The Long Road.ape", "Night Train.ape", "Epilogue.ape"})
-    M->AddToList(Sine(QLatin1String(n), 1200.0));
-  M->show();
-  M->move(0, 0);
-  M->lv->setCurrentItem(M->lv->topLevelItem(1));
-  FormProgress->move(M->width() - FormProgress->width() / 3,
-                     M->height() - FormProgress->height() / 2);
-  bool taken = false;
-  SetConsoleLineHandler([&](qint64 pID, const QString &line) {
-    FormProgress->conev(pID, line);
-    if (!taken && FormProgress->lblInputFile->text().contains(QStringLiteral("Long Road")) &&
-        FormProgress->pbFile->value() >= 40) {
-      taken = true;
-      for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-      QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-      FormProgress->actAbortExecute();
-    }
-  });
-  M->actConvert->trigger();
 }

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -272,38 +273,75 @@ TEST_F(CueSheetPage, EditedTrackChangesItsNameAndTrackNumber) {
 TEST_F(CueSheetPage, PlaylistAfterAbortAndWithWavOutput) {
   M->OpenCue(sheet);
   PrepareRun();
+  AppParams.ParallelConversions = 1;
+  // The second track runs at the pace of its audio, so it can be aborted while it writes.
+  AppParams.ffmpeg =
+      testsupport::StandInFFmpeg(tmp.path(), QStringLiteral("slow-second-track"),
+                                 QStringLiteral("slow = ['-re'] if '00:00:07.493' in args else []\n"
+                                                "os.execv(ffmpeg, [ffmpeg] + slow + args[:-1] + "
+                                                "['-flush_packets', '1', args[-1]])"));
   // Abort during the second track: the first one is in the playlist, the aborted one not.
   // A click in the track list during the run leaves the actions locked.
   bool unlocked = false;
-  SetConsoleLineHandler([&](qint64, const QString &) {
+  bool aborted = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     M->InitControls();
     unlocked = unlocked || M->actOpenCue->isEnabled() || M->actConvert->isEnabled();
-    if (CurrentFileNo == 2 && !bAbortRequested) FormProgress->actAbortExecute();
+    for (const QFileInfo &f :
+         QDir(P(QStringLiteral("out")))
+             .entryInfoList({QStringLiteral(".02.*")}, QDir::Files | QDir::Hidden))
+      if (f.size() > 0 && !aborted) {
+        aborted = true;
+        FormProgress->actAbortExecute();
+      }
   });
+  poll.start(20);
   M->actConvert->trigger();
+  poll.stop();
+  EXPECT_TRUE(aborted);
   EXPECT_FALSE(unlocked);
   EXPECT_TRUE(M->actOpenCue->isEnabled());
   EXPECT_EQ(M->LastRunExitStatus, 1);
   EXPECT_EQ(Outputs(QStringLiteral("*.mp3")), QStringList{QLatin1String(kTracks[0].Name)});
-  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("out/Test_ Album.m3u"))),
-            (P(QStringLiteral("out/")) + QLatin1String(kTracks[0].Name)).toUtf8() + "\r\n");
-  SetConsoleLineHandler([](qint64 pID, const QString &line) { FormProgress->conev(pID, line); });
+  EXPECT_EQ(testsupport::HiddenFiles(P(QStringLiteral("out"))), QStringList());
+  const QByteArray playlist =
+      (P(QStringLiteral("out/")) + QLatin1String(kTracks[0].Name)).toUtf8() + "\r\n";
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("out/Test_ Album.m3u"))), playlist);
+  AppParams.ffmpeg = testsupport::FFmpeg();
+
+  // Again with "Skip file": the first track and the good playlist are kept byte for byte.
+  const QByteArray first =
+      testsupport::ReadFile(P(QStringLiteral("out/")) + QLatin1String(kTracks[0].Name));
+  M->cbOutputExists->setCurrentIndex(2);
+  M->actConvert->trigger();
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("out/")) + QLatin1String(kTracks[0].Name)),
+            first);
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("out/Test_ Album.m3u"))), playlist);
+  EXPECT_EQ(Outputs(QStringLiteral("*.mp3")).size(), 3);
+  EXPECT_EQ(Outputs(QStringLiteral("*.m3u")).size(), 1);
 
   // WAV: no tags, and an empty playlist named "playlist" when the disc title is empty. This run
-  // follows the aborted one at once: the abort must not reach into it.
-  M->edCueDiscInfo_Title->clear();
+  // follows the aborted one at once: the abort must not reach into it. A control character in
+  // the title is replaced like the characters file names cannot hold.
+  M->cbOutputExists->setCurrentIndex(0);
+  M->edCueDiscInfo_Title->setText(QStringLiteral("disc") + QChar(0) + QStringLiteral("x"));
   M->cbOutputFormat->setCurrentIndex(1);
   M->actConvert->trigger();
   EXPECT_EQ(Outputs(QStringLiteral("*.wav")).size(), 3);
   EXPECT_TRUE(
       testsupport::ReadFile(P(QStringLiteral("out/01. Alpha - Opening.wav"))).startsWith("RIFF"));
+  EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("out/disc_x.m3u"))));
+  EXPECT_EQ(QFileInfo(P(QStringLiteral("out/disc_x.m3u"))).size(), 0);
+  M->edCueDiscInfo_Title->clear();
+  M->cbOutputExists->setCurrentIndex(1);  // overwrite
+  M->actConvert->trigger();
   EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("out/playlist.m3u"))));
   EXPECT_EQ(QFileInfo(P(QStringLiteral("out/playlist.m3u"))).size(), 0);
 
   // Without the option no playlist is written.
   QFile::remove(P(QStringLiteral("out/playlist.m3u")));
   M->chCueSaveM3u->setChecked(false);
-  M->cbOutputExists->setCurrentIndex(1);  // overwrite
   M->actConvert->trigger();
   EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("out/playlist.m3u"))));
 }
@@ -337,7 +375,8 @@ TEST_F(CueSheetPage, UnusableTrackIsMarkedAndFailsAloneWithItsReason) {
   EXPECT_EQ(ErrorCount, 1);
   const QStringList log = FormErrors->LogLines();
   EXPECT_TRUE(log.contains(reason)) << log.join(u'\n').toStdString();
-  EXPECT_TRUE(log.contains(P(QStringLiteral("disc image.wav")))) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Input file: ") + P(QStringLiteral("disc image.wav"))))
+      << log.join(u'\n').toStdString();
   // The playlist lists what was made.
   EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("out/Test_ Album.m3u"))).count("\r\n"), 2);
 
@@ -533,21 +572,4 @@ TEST(CueSheetCommandLine, EmbeddedAndMisnamedImagesSplitUnattended) {
           << c.What << " " << mp3.at(i).toStdString();
   }
   if (cases.size() < 3) GTEST_SKIP() << "APE fixture or mutagen missing";
-}
-
-// Not a check: saves a picture of the main window with a sheet open when VELMORA_SCREENSHOT
-// names a PNG file.
-TEST_F(CueSheetPage, Screenshot) {
-  const QString shot = qEnvironmentVariable("VELMORA_SCREENSHOT");
-  if (shot.isEmpty()) GTEST_SKIP() << "VELMORA_SCREENSHOT not set";
-  M->OpenCue(sheet);
-  M->show();
-  M->lvCue->setCurrentItem(Row(1));
-  Row(2)->setCheckState(0, Qt::Unchecked);
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  M->grab().save(shot);
-  M->actEditCueTrack->trigger();
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  FormCueTracks->grab().save(
-      QString(shot).replace(QStringLiteral(".png"), QStringLiteral("_editor.png")));
 }

@@ -11,14 +11,14 @@
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
-#include "settings/AppParams.h"
-#include "ui/gui/Dialogs.h"
 #include "conversion/RunState.h"
 #include "platform/Platform.h"
 #include "process/ConRun.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
+#include "settings/AppParams.h"
 #include "ui/AppStrings.h"
+#include "ui/gui/Dialogs.h"
 #include "util/IniFile.h"
 
 namespace {
@@ -47,9 +47,9 @@ TEST_F(ProgressWindow, ProgressLineUpdatesTheDisplay) {
   CurrentFileNo = 3;
   FilesToConvert = 10;
   CurrentFileSeconds = 200;
-  ConsoleOutput = {QStringLiteral("Press [q] to stop, [?] for help"),
-                   QStringLiteral("size=    1234kB time=00:01:05.43 bitrate= 154.5kbits/s")};
-  form->conev(1, QString());
+  // The runner hands over one line at a time; each is parsed when it comes.
+  form->conev(1, QStringLiteral("Press [q] to stop, [?] for help"));
+  form->conev(1, QStringLiteral("size=    1234kB time=00:01:05.43 bitrate= 154.5kbits/s"));
   EXPECT_EQ(form->pbFile->value(), 32);
   EXPECT_EQ(form->lblSize->text(), QStringLiteral("1.21 MB"));
   EXPECT_EQ(form->lblBitrate->text(), QStringLiteral("154.5 kbits/s"));
@@ -58,18 +58,27 @@ TEST_F(ProgressWindow, ProgressLineUpdatesTheDisplay) {
             QStringLiteral("Converting file: 3 / 10  ::::  Complete: 32 %"));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Progress: 32% (3 / 10)"));
 
+  // Warnings between progress lines: the latest progress line wins.
+  for (int i = 0; i < 50; ++i) form->conev(1, QStringLiteral("[mp3 @ 0x1] warning"));
+  form->conev(1, QStringLiteral("size=    2048kB time=00:02:00.00 bitrate= 139.8kbits/s"));
+  EXPECT_EQ(form->pbFile->value(), 60);
+  EXPECT_EQ(form->lblTime->text(), QStringLiteral("00:02:00.00 / 00:03:20"));
+
   // Unknown length: bar, status and caption stay; the time shows without a total.
   form->pbFile->setValue(0);
   CurrentFileSeconds = 0;
-  form->conev(1, QString());
+  form->conev(1, QStringLiteral("size=    2100kB time=00:02:05.00 bitrate= 139.8kbits/s"));
   EXPECT_EQ(form->pbFile->value(), 0);
-  EXPECT_EQ(form->lblTime->text(), QStringLiteral("00:01:05.43 / "));
+  EXPECT_EQ(form->lblTime->text(), QStringLiteral("00:02:05.00 / "));
 
-  // A "Multiple frames" line leaves the display as it is.
+  // A "Multiple frames" line leaves the display as it is for the rest of that child's run.
   CurrentFileSeconds = 200;
-  ConsoleOutput.prepend(QStringLiteral("Multiple frames in a packet from stream 0"));
-  form->conev(1, QString());
+  form->conev(1, QStringLiteral("Multiple frames in a packet from stream 0"));
+  form->conev(1, QStringLiteral("size=    2200kB time=00:02:30.00 bitrate= 139.8kbits/s"));
   EXPECT_EQ(form->pbFile->value(), 0);
+  // The next child starts afresh.
+  form->conev(2, QStringLiteral("size=    10kB time=00:00:20.00 bitrate= 139.8kbits/s"));
+  EXPECT_EQ(form->pbFile->value(), 10);
 }
 
 TEST_F(ProgressWindow, AbortAsksOnceAndClosesWhenIdle) {

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "conversion/ConversionJob.h"
+#include "process/ProgressInfo.h"
+
+class QProcess;
+class QTimer;
+
+// Progress of one running job, as the progress window shows it.
+struct TJobProgress {
+  TProgressValues Values;   // time, size, bit rate of the latest progress line
+  qint64 TotalSeconds = 0;  // whole seconds of the part converted; 0 while unknown
+  int Percent = 0;          // 0..100
+};
+
+// Runs the jobs of a run: up to N ffmpeg children at the same time, each writing its output
+// under a temporary name. When a child ends, its result is judged (exit code, write and
+// decoding errors, missing, empty or short output); in list order the output is then tagged,
+// given its final name under the overwrite policy, and reported, so statuses, error numbers
+// and the playlist read as in a run of one conversion after the other. Core code: no window.
+//
+// Abort: "q" to every running child, then after the grace period the kill. SIGTERM, SIGINT
+// and SIGHUP during Run() abort the same way; TerminatedBySignal() then tells the caller to
+// end the program.
+class TConversionEngine : public QObject {
+  Q_OBJECT
+ public:
+  explicit TConversionEngine(QObject *parent = nullptr);
+  ~TConversionEngine() override;
+
+  void SetJobs(const QList<TConversionJob> &jobs);
+  const QList<TConversionJob> &Jobs() const { return fJobs; }
+  void SetFFmpeg(const QString &path) { fFFmpeg = path; }
+  // Children at the same time (at least 1).
+  void SetParallel(int n) { fParallel = n < 1 ? 1 : n; }
+  int Parallel() const { return fParallel; }
+  // Working folder of the children (the program's folder when empty).
+  void SetWorkDir(const QString &dir) { fWorkDir = dir; }
+  // Grace period between "q" and the kill, in ms.
+  void SetAbortGraceMs(int ms) { fGraceMs = ms; }
+
+  // Starts the run and returns when it has ended; the event loop runs meanwhile.
+  void Run();
+  // Starts the run; runFinished() follows.
+  void Start();
+  bool IsRunning() const { return fRunning; }
+
+  void Abort();
+  bool AbortRequested() const { return fAborting; }
+  bool AbortForced() const { return fForced; }
+  // A termination signal arrived during Run() (0: none).
+  int TerminatedBySignal() const { return fSignal; }
+  // A child could not be started: the run ended; the system error text (empty: none).
+  QString StartError() const { return fStartError; }
+  int StartErrorCode() const { return fStartErrorCode; }
+
+  // Outputs for the playlist, in list order: MP3 outputs of CUE rows that were made.
+  const QStringList &PlaylistEntries() const { return fPlaylist; }
+  // Reported jobs that made an output (done or kept).
+  int OutputsMade() const { return fOutputsMade; }
+  int Failures() const { return fFailures; }
+
+ Q_SIGNALS:
+  void jobStarted(int job);
+  void jobProgress(int job, const TJobProgress &progress);
+  // In list order; failed jobs carry their error-log entry.
+  void jobFinished(int job, const TJobResult &result);
+  // The share of the run done, 0..100 (finished jobs and the running ones' progress).
+  void totalProgress(int percent);
+  void abortForced();
+  void runFinished();
+
+ private:
+  struct TSlot;
+  void StartMore();
+  void StartJob(int index);
+  void ReadChild(int index);
+  void ChildEnded(int index, int exitCode, bool crashed);
+  void ReportReady();
+  TJobResult Finalize(int index);
+  void FinishRun();
+  void EmitTotal();
+  void OnSignal(int sig);
+  void KillAll();
+
+  QList<TConversionJob> fJobs;
+  std::vector<std::unique_ptr<TSlot>> fSlots;  // per job
+  QString fFFmpeg;
+  QString fWorkDir;
+  int fParallel = 1;
+  int fGraceMs = 1000;
+  int fNextToStart = 0;
+  int fNextToReport = 0;
+  int fRunningCount = 0;
+  bool fRunning = false;
+  bool fReporting = false;
+  bool fAborting = false;
+  bool fForced = false;
+  int fSignal = 0;
+  QString fStartError;
+  int fStartErrorCode = 0;
+  QTimer *fGraceTimer = nullptr;
+  QStringList fPlaylist;
+  int fOutputsMade = 0;
+  int fFailures = 0;
+  int fLastTotal = -1;
+};
+
+// Status text of a reported job for the list and the progress window ("Done",
+// "Error (1)", "Error (the output file holds no audio)", ...).
+QString JobStatusText(const TJobResult &result);
+
+// The number of children the "Parallel conversions" setting (ParallelConversions in section
+// MAIN of the settings file) gives: the processor cores for 0 or less, else the value (at
+// most 64).
+int EffectiveParallelConversions(int setting);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include "conversion/Batch.h"
+#include "settings/AppParams.h"
+#include "tags/TagTransfer.h"
+
+// One output file of a run: everything the engine needs to make it, decided before the run
+// starts. A plain value; the planner fills it, the engine reads it.
+struct TConversionJob {
+  int RowIndex = -1;  // the row of the active list
+  int No = 0;         // 1-based count of checked rows reached (skipped ones included)
+  QString Input;      // absolute path
+  // The name the overwrite policy was applied to, and the result: the final name.
+  QString PlannedOutput;
+  QString Output;  // empty when no free name was left (the row is skipped)
+  TOutputExists Exists = TOutputExists::NotExisting;
+  TOverwriteParams Policy = TOverwriteParams::opRename;
+  // ffmpeg writes here; the output gets its final name only when everything succeeded.
+  QString TempOutput;
+  QStringList Args;        // what runs (writes TempOutput)
+  QStringList ScriptArgs;  // the same with the final name, for scripts
+  QString CommandText;     // the display form with the final name (Params_OnePass)
+  QString ParamsAudio;     // the audio part of the arguments (the TSSE frame)
+
+  enum class TTag { None, Ape, Cue };
+  TTag Tag = TTag::None;  // how the MP3 output is tagged
+  TCueTagTexts CueTags;   // TTag::Cue
+  QString CoverFile;      // TTag::Cue: an image file that becomes the front cover
+  bool AddToPlaylist = false;
+
+  // The part of the input that is converted, for progress and the length check: a range or
+  // a CUE track's length (-1: to the end of the input), from StartMs.
+  qint64 StartMs = 0;
+  qint64 DurationMs = -1;
+  // Whole seconds shown as the total of this file; -1: the input's length minus StartMs.
+  qint64 ProgressSeconds = -1;
+
+  // Set when the row fails before ffmpeg could start; no ffmpeg runs for it.
+  QString FailReason;
+
+  bool Skipped() const { return Exists == TOutputExists::Skipped || Output.isEmpty(); }
+};
+
+// What became of a job, reported in list order.
+struct TJobResult {
+  enum class TKind { Done, Skipped, Failed, Aborted };
+  TKind Kind = TKind::Done;
+  TOutputExists Exists = TOutputExists::NotExisting;  // how the output got its name (Done)
+  bool Ran = false;                                   // ffmpeg ran
+  quint32 ExitCode = 0;
+  QString Reason;           // why it failed when the exit code does not say it
+  QString Output;           // the output's final name (the planned one when none was made)
+  bool OutputMade = false;  // an output now stands under that name
+  QString LogText;          // the error-log entry; empty when nothing is logged
+  // Cover pictures too large for the tag (left out of it, the row still done).
+  QList<TLeftOutCover> LeftOutCovers;
+};

@@ -1,0 +1,153 @@
+#include "conversion/JobPlanner.h"
+
+#include <QSet>
+#include <cmath>
+
+#include "conversion/OutputFiles.h"
+#include "cue/CueUtils.h"
+#include "media/FFmpegProbe.h"
+#include "util/KW_Strings.h"
+
+namespace {
+
+QString SubItem(const QStringList &items, int i) {
+  return i >= 0 && i < items.size() ? items.at(i) : QString();
+}
+
+// The milliseconds of a CUE row's time text ("00:03:25.453"); -1 when it is no time.
+qint64 CueTimeMs(const QString &text) {
+  const double secs = StrToFloatAnySep(TimeStrToSecStr(text), -1);
+  return secs < 0 ? -1 : static_cast<qint64>(std::llround(secs * 1000.0));
+}
+
+}  // namespace
+
+TOutputNaming AbsoluteNaming(const TOutputNaming &naming, const QString &startDir) {
+  TOutputNaming n = naming;
+  n.OutDir = AbsolutePathFrom(n.OutDir, startDir);
+  n.edOutDir = AbsolutePathFrom(n.edOutDir, startDir);
+  // A bare -OUTFILE= name goes into the output folder or beside the input.
+  if (n.OutFile.contains(QLatin1Char('/'))) n.OutFile = AbsolutePathFrom(n.OutFile, startDir);
+  return n;
+}
+
+bool OutputFolderNeeded(const TOutputNaming &n, QString &folder, bool *commandLine) {
+  if (commandLine) *commandLine = false;
+  folder.clear();
+  if (n.bAutoConvert && !n.OutFile.isEmpty()) return false;
+  if (n.bAutoConvert && !n.OutDir.isEmpty()) {
+    if (commandLine) *commandLine = true;
+    folder = n.OutDir;
+    return true;
+  }
+  if (n.bOutDirIsInDir) return false;
+  folder = n.edOutDir;
+  return true;
+}
+
+TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settings) {
+  TPlan plan;
+  const TEncoderControls &controls = settings.Controls;
+  const bool cue = controls.IsCue;
+  const bool mp3 = controls.OutputFormat == enc::ofMP3;
+  const QString ext = GetExt(controls, true);
+  const TOutputNaming naming = AbsoluteNaming(settings.Naming, settings.StartDir);
+  QSet<QString> claimed;  // final names of earlier rows
+  const TNameTaken takenByEarlierRows = [&claimed](const QString &n) {
+    return claimed.contains(n);
+  };
+
+  int counter = 0;
+  for (const TJobRow &row : rows) {
+    ++counter;
+    TConversionJob job;
+    job.RowIndex = row.RowIndex;
+    job.No = counter;
+    job.Input = AbsolutePathFrom(row.Input, settings.StartDir);
+    job.Policy = settings.Policy;
+
+    const TOutputPlan out = PlanOutputFile(naming, job.Input, row.InputDir, ext);
+    QString output =
+        cue ? GetCueOutFileName(row.CueName, settings.CueMask, ext, out.CueFolder) : out.FileName;
+    output = AbsolutePathFrom(output, settings.StartDir);
+    plan.LastOutput = output;
+    job.PlannedOutput = output;
+
+    if (!row.FailReason.isEmpty()) {
+      job.Output = output;
+      job.FailReason = row.FailReason;
+      plan.Jobs.append(job);
+      continue;
+    }
+
+    job.Exists = ApplyOverwritePolicy(output, job.Input, settings.Policy, takenByEarlierRows);
+    job.Output = output;
+    if (job.Skipped()) {
+      job.Exists = TOutputExists::Skipped;
+      plan.Jobs.append(job);
+      continue;
+    }
+
+    TEncoderControls c = controls;
+    TEncodingParams ep;
+    if (cue) {
+      c.CueRowCaption = row.CueCaption;
+      c.CueSubItems = row.CueSubItems;
+      ep.li = &row;  // only "a row is given" is read
+    }
+    ep.fIn = job.Input;
+    ep.fOut = output;
+    GetEncodingParams(c, ep);
+    if (ep.ParamsAudio == ParamsErrorMarker()) {
+      plan.SettingsError = true;
+      plan.ErrorRowIndex = row.RowIndex;
+      plan.ErrorNo = counter;
+      break;
+    }
+    claimed.insert(output);
+
+    job.TempOutput = TempOutputName(output, settings.RunId, counter);
+    job.ScriptArgs = ep.Args_OnePass;
+    job.Args = ep.Args_OnePass;
+    job.Args.last() = job.TempOutput;
+    job.CommandText = ep.Params_OnePass;
+    job.ParamsAudio = ep.ParamsAudio;
+    // An MP3 stream in another container (-OUTFILE=x.wav) gets no ID3 tag.
+    const bool mp3File = mp3 && output.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+    job.Tag = !mp3File ? TConversionJob::TTag::None
+              : cue    ? TConversionJob::TTag::Cue
+                       : TConversionJob::TTag::Ape;
+    job.CueTags = row.CueTags;
+    if (cue) job.CoverFile = settings.CueCover;
+    job.AddToPlaylist = cue && mp3;
+
+    if (cue) {
+      job.StartMs = std::max<qint64>(0, CueTimeMs(SubItem(row.CueSubItems, 2)));
+      const QString duration = SubItem(row.CueSubItems, 4);
+      if (!duration.isEmpty()) {
+        job.DurationMs = CueTimeMs(duration);
+        job.ProgressSeconds = RoundHalfEven(StrToFloatAnySep(TimeStrToSecStr(duration), -1));
+      }
+    } else {
+      // The range alone; GetEncodingParams fills DurationMs from an earlier probe too.
+      TEncodingParams range;
+      GetAdditionalParamsStr(c, range);
+      job.StartMs = std::max(0, range.StartOffsetMs);
+      job.DurationMs = range.DurationMs;
+      if (range.DurationMs >= 0) job.ProgressSeconds = range.DurationMs / 1000;
+    }
+    plan.Jobs.append(job);
+  }
+  return plan;
+}
+
+QStringList ScriptLines(const TPlan &plan, const QString &ffmpegPath) {
+  QStringList lines = ScriptHeaderLines(ffmpegPath);
+  for (const TConversionJob &job : plan.Jobs) {
+    if (job.Skipped() || !job.FailReason.isEmpty()) continue;
+    lines.append(ScriptRowCommentLine(job.No));
+    lines.append(ScriptCommandLine(job.ScriptArgs));
+  }
+  lines.append(ScriptFooterLines());
+  return lines;
+}

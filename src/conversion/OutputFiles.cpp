@@ -1,0 +1,107 @@
+#include "conversion/OutputFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/Platform.h"
+#include "util/KW_Strings.h"
+
+namespace {
+
+// Attempts before giving up on a name that keeps being taken by others.
+constexpr int kPlaceAttempts = 1000;
+
+QString Extension(const QString &fileName) {
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? fileName.mid(dot) : QString();
+}
+
+}  // namespace
+
+QString TempOutputName(const QString &finalName, qint64 pid, int no) {
+  const qsizetype slash = finalName.lastIndexOf(QLatin1Char('/'));
+  const QString folder = finalName.left(slash + 1);
+  const QString name = finalName.mid(slash + 1);
+  const QString tail = QLatin1Char('.') + QString::number(pid) + QLatin1Char('-') +
+                       QString::number(no) + QStringLiteral(".part") + Extension(name);
+  const int budget = MaxFileNameBytes - 1 - static_cast<int>(tail.toUtf8().size());
+  return folder + QLatin1Char('.') + TruncateUtf8(name, budget) + tail;
+}
+
+TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QString &planned,
+                         const QString &input, TOverwriteParams policy) {
+  TPlaceResult r;
+  QString target = output;
+  const QString base = planned.isEmpty() ? output : planned;
+  bool renamed = target != base;
+  for (int attempt = 0; attempt < kPlaceAttempts && !target.isEmpty(); ++attempt) {
+    const bool exists = QFileInfo::exists(target);
+    if (policy == TOverwriteParams::opOverwrite && !(exists && IsSameFile(target, input))) {
+      if (!platform::RenameReplace(temp, target, &r.Error)) return r;
+      r.Ok = true;
+      r.Output = target;
+      // A numbered name under "Overwrite it" means the input kept its own name.
+      r.Exists =
+          (exists || target != base) ? TOutputExists::Overwritten : TOutputExists::NotExisting;
+      return r;
+    }
+    switch (platform::RenameNoReplace(temp, target, &r.Error)) {
+      case platform::TRenameResult::Done:
+        r.Ok = true;
+        r.Output = target;
+        if (policy == TOverwriteParams::opOverwrite)
+          r.Exists =
+              TOutputExists::Overwritten;  // the input kept its name; the output took another
+        else
+          r.Exists = renamed ? TOutputExists::Renamed : TOutputExists::NotExisting;
+        return r;
+      case platform::TRenameResult::TargetExists:
+        if (policy == TOverwriteParams::opSkip) {
+          QFile::remove(temp);
+          r.Ok = true;
+          r.Skipped = true;
+          r.Output = target;
+          r.Exists = TOutputExists::Skipped;
+          return r;
+        }
+        // Taken meanwhile (another run into the same folder): the next free number.
+        target = MakeUniqueFileName(base, QStringLiteral("_"), 3);
+        renamed = true;
+        break;
+      case platform::TRenameResult::Failed:
+        return r;
+    }
+  }
+  return r;
+}
+
+QString WriteFileSafely(const QString &path, const QByteArray &bytes, TOverwriteParams policy,
+                        bool *failed) {
+  if (failed) *failed = false;
+  QString target = path;
+  if (QFileInfo::exists(target)) {
+    if (policy == TOverwriteParams::opSkip) return {};
+    if (policy == TOverwriteParams::opRename)
+      target = MakeUniqueFileName(path, QStringLiteral("_"), 3);
+  }
+  const QString temp = TempOutputName(target, platform::ProcessId(), 0);
+  QFile f(temp);
+  bool ok = f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(bytes) == bytes.size() &&
+            f.flush();
+  f.close();
+  ok = ok && f.error() == QFileDevice::NoError;
+  TPlaceResult placed;
+  if (ok) placed = PlaceOutput(temp, target, path, QString(), policy);
+  if (!placed.Ok) {
+    QFile::remove(temp);
+    if (failed) *failed = true;
+    return {};
+  }
+  return placed.Skipped ? QString() : placed.Output;
+}
+
+QByteArray PlaylistBytes(const QStringList &outputs) {
+  QByteArray b;
+  for (const QString &o : outputs) b += o.toUtf8() + "\r\n";
+  return b;
+}

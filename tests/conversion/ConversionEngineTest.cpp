@@ -1,0 +1,479 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "TestSupport.h"
+#include "conversion/ConversionEngine.h"
+#include "settings/MainSettings.h"
+#include "util/IniFile.h"
+#include "conversion/JobPlanner.h"
+#include "settings/AppParams.h"
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+// A log entry without what changes from one ffmpeg run to the next (memory addresses in
+// "[ape @ 0x55d0...]", the speed of progress lines) and with the run's folder as "<dir>".
+QString Normalized(const QString &log, const QString &dir) {
+  static const QRegularExpression address(QStringLiteral("0x[0-9a-f]+"));
+  static const QRegularExpression speed(QStringLiteral("speed=\\s*\\S+"));
+  return QString(log)
+      .replace(dir, QStringLiteral("<dir>"))
+      .replace(address, QStringLiteral("0x"))
+      .replace(speed, QStringLiteral("speed="));
+}
+
+// What a run reported, with the run's folder written as "<dir>" so runs in two folders compare.
+struct TRunRecord {
+  QList<int> order;      // jobs in the order they were reported
+  QStringList events;    // "s1": job 1 started, "f1": job 1 reported
+  QStringList statuses;  // JobStatusText of each
+  QStringList logs;      // error-log entries
+  QList<TJobResult> results;
+  QStringList playlist;
+  QStringList files;  // the folder afterwards (hidden files included), with their bytes
+  QList<QByteArray> bytes;
+};
+
+class Engine : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  TPlanSettings settings;
+
+  void SetUp() override {
+    settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
+                                               QStringLiteral("Auto"));
+    settings.RunId = 5;
+    settings.Policy = TOverwriteParams::opRename;
+  }
+  QString Dir(const QString &name) const {
+    const QString d = tmp.path() + QLatin1Char('/') + name;
+    QDir().mkpath(d);
+    return d;
+  }
+  // A WAV file with an APE name, as in the rest of the tests.
+  static void Sine(const QString &path, double seconds, int frequency = 440) {
+    ASSERT_TRUE(testsupport::MakeSine(
+        path, seconds,
+        {QStringLiteral("-af"), QStringLiteral("volume=0.%1").arg(frequency % 9 + 1),
+         QStringLiteral("-f"), QStringLiteral("wav")}));
+  }
+  static QList<TJobRow> FileRows(const QString &dir, const QStringList &names) {
+    QList<TJobRow> rows;
+    for (const QString &n : names) {
+      TJobRow r;
+      r.RowIndex = rows.size();
+      r.Input = dir + QLatin1Char('/') + n;
+      r.InputDir = dir;
+      rows.append(r);
+    }
+    return rows;
+  }
+  TRunRecord Run(const QString &dir, const QList<TJobRow> &rows, int parallel,
+                 const QString &ffmpeg = testsupport::FFmpeg(),
+                 const std::function<void(TConversionEngine &, const TPlan &)> &hook = {}) {
+    settings.StartDir = dir;
+    const TPlan plan = PlanConversionJobs(rows, settings);
+    TConversionEngine engine;
+    engine.SetJobs(plan.Jobs);
+    engine.SetFFmpeg(ffmpeg);
+    engine.SetParallel(parallel);
+    engine.SetAbortGraceMs(300);
+    TRunRecord rec;
+    QObject::connect(&engine, &TConversionEngine::jobStarted,
+                     [&](int job) { rec.events.append(QStringLiteral("s%1").arg(job)); });
+    QObject::connect(&engine, &TConversionEngine::jobFinished, [&](int job, const TJobResult &r) {
+      rec.events.append(QStringLiteral("f%1").arg(job));
+      rec.order.append(job);
+      rec.results.append(r);
+      rec.statuses.append(JobStatusText(r));
+      if (!r.LogText.isEmpty()) rec.logs.append(Normalized(r.LogText, dir));
+    });
+    if (hook) hook(engine, plan);
+    engine.Run();
+    for (const QString &p : engine.PlaylistEntries())
+      rec.playlist.append(QString(p).replace(dir, QStringLiteral("<dir>")));
+    rec.files = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &f : rec.files) rec.bytes.append(ReadFile(dir + QLatin1Char('/') + f));
+    return rec;
+  }
+};
+
+}  // namespace
+
+// Two conversions at a time give the same run as one after the other: the same outputs byte
+// for byte, the same names and rename numbers, statuses, error log and playlist.
+TEST_F(Engine, TwoAtATimeGiveTheSameRunAsOneAtATime) {
+  auto prepare = [&](const QString &dir) {
+    Sine(dir + QStringLiteral("/a.ape"), 2.0, 440);
+    Sine(dir + QStringLiteral("/b.ape"), 1.0, 880);
+    Sine(dir + QStringLiteral("/c.ape"), 3.0, 660);
+    WriteFile(dir + QStringLiteral("/bad.ape"), QByteArray(4096, '\x5a'));
+    WriteFile(dir + QStringLiteral("/a.mp3"), "old a");
+  };
+  const QString one = Dir(QStringLiteral("one")), two = Dir(QStringLiteral("two"));
+  prepare(one);
+  prepare(two);
+  const QStringList names{QStringLiteral("a.ape"), QStringLiteral("bad.ape"),
+                          QStringLiteral("b.ape"), QStringLiteral("c.ape"),
+                          QStringLiteral("a.ape")};
+  QList<TJobRow> rowsOne = FileRows(one, names), rowsTwo = FileRows(two, names);
+  rowsOne[3].FailReason = rowsTwo[3].FailReason = QStringLiteral("not a regular file");
+
+  const TRunRecord serial = Run(one, rowsOne, 1);
+  const TRunRecord parallel = Run(two, rowsTwo, 2);
+
+  EXPECT_EQ(
+      serial.statuses,
+      (QStringList{QStringLiteral("OK - Renamed"), serial.statuses.value(1), QStringLiteral("Done"),
+                   QStringLiteral("Error (not a regular file)"), QStringLiteral("OK - Renamed")}));
+  EXPECT_TRUE(serial.statuses.value(1).startsWith(QStringLiteral("Error (")));
+  EXPECT_EQ(serial.order, (QList<int>{0, 1, 2, 3, 4}));
+  // One at a time: each row is reported before the next one starts.
+  EXPECT_EQ(serial.events,
+            (QStringList{QStringLiteral("s0"), QStringLiteral("f0"), QStringLiteral("s1"),
+                         QStringLiteral("f1"), QStringLiteral("s2"), QStringLiteral("f2"),
+                         QStringLiteral("f3"), QStringLiteral("s4"), QStringLiteral("f4")}));
+  EXPECT_EQ(parallel.order, serial.order);
+  EXPECT_EQ(parallel.statuses, serial.statuses);
+  ASSERT_EQ(serial.logs.size(), 2);
+  // The log's date lines differ from run to run; the entries do not.
+  EXPECT_EQ(parallel.logs.join(QLatin1Char('|')).toStdString(),
+            serial.logs.join(QLatin1Char('|')).toStdString());
+  EXPECT_TRUE(
+      serial.logs.at(0).contains(QStringLiteral("Input file: <dir>/bad.ape\r\n"
+                                                "Output file: <dir>/bad.mp3\r\n")));
+  EXPECT_EQ(parallel.files, serial.files);
+  EXPECT_EQ(serial.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("a.mp3"),
+                                       QStringLiteral("a_001.mp3"), QStringLiteral("a_002.mp3"),
+                                       QStringLiteral("b.ape"), QStringLiteral("b.mp3"),
+                                       QStringLiteral("bad.ape"), QStringLiteral("c.ape")}));
+  EXPECT_EQ(parallel.bytes, serial.bytes);
+  EXPECT_EQ(ReadFile(two + QStringLiteral("/a.mp3")), QByteArray("old a"));
+
+  // A CUE split of one image, with its playlist.
+  settings.Controls.IsCue = true;
+  settings.CueMask = QStringLiteral("<NO>. <TITLE>");
+  auto cueRows = [](const QString &dir) {
+    QList<TJobRow> rows;
+    const char *tracks[][3] = {{"Intro", "00:00:00.000", "00:00:01.493"},
+                               {"Song", "00:00:01.493", "00:00:02.013"},
+                               {"Outro", "00:00:03.506", ""}};
+    for (const auto &t : tracks) {
+      TJobRow r;
+      r.RowIndex = rows.size();
+      r.Input = dir + QStringLiteral("/image.ape");
+      r.CueCaption = QString::number(rows.size() + 1);
+      r.CueSubItems = {QLatin1String(t[0]), QStringLiteral("Band"), QLatin1String(t[1]),
+                       QString(),           QLatin1String(t[2]),    r.Input};
+      r.CueName.No = r.CueCaption;
+      r.CueName.Title = QLatin1String(t[0]);
+      r.CueName.AudioFile = r.Input;
+      r.CueTags.Title = QLatin1String(t[0]);
+      r.CueTags.TrackNo = r.CueCaption;
+      rows.append(r);
+    }
+    return rows;
+  };
+  const QString cueOne = Dir(QStringLiteral("cue1")), cueTwo = Dir(QStringLiteral("cue2"));
+  Sine(cueOne + QStringLiteral("/image.ape"), 6.0);
+  Sine(cueTwo + QStringLiteral("/image.ape"), 6.0);
+  const TRunRecord cueSerial = Run(cueOne, cueRows(cueOne), 1);
+  const TRunRecord cueParallel = Run(cueTwo, cueRows(cueTwo), 2);
+  EXPECT_EQ(cueSerial.playlist, (QStringList{QStringLiteral("<dir>/01. Intro.mp3"),
+                                             QStringLiteral("<dir>/02. Song.mp3"),
+                                             QStringLiteral("<dir>/03. Outro.mp3")}));
+  EXPECT_EQ(cueParallel.playlist, cueSerial.playlist);
+  EXPECT_EQ(cueParallel.statuses, cueSerial.statuses);
+  EXPECT_EQ(cueParallel.files, cueSerial.files);
+  EXPECT_EQ(cueParallel.bytes, cueSerial.bytes);
+}
+
+// Abort stops every running child: each gets "q"; the rows end "Aborted", their temporary
+// files go, and the file the overwrite policy would have replaced keeps its bytes.
+TEST_F(Engine, AbortStopsEveryRunningConversion) {
+  const QString dir = Dir(QStringLiteral("abort"));
+  for (const char *n : {"a.ape", "b.ape", "c.ape"})
+    Sine(dir + QLatin1Char('/') + QLatin1String(n), 30.0);
+  WriteFile(dir + QStringLiteral("/a.mp3"), "old a");
+  settings.Policy = TOverwriteParams::opOverwrite;
+  const QString slow = testsupport::SlowFFmpeg(tmp.path());
+  bool bothWriting = false;
+  const TRunRecord rec = Run(
+      dir,
+      FileRows(dir, {QStringLiteral("a.ape"), QStringLiteral("b.ape"), QStringLiteral("c.ape")}), 2,
+      slow, [&](TConversionEngine &engine, const TPlan &plan) {
+        QObject::connect(&engine, &TConversionEngine::jobProgress,
+                         [&, &plan = plan](int, const TJobProgress &) {
+                           if (bothWriting) return;
+                           // Abort once both children have really written audio to their temporary
+                           // files.
+                           bothWriting = QFileInfo(plan.Jobs.at(0).TempOutput).size() > 0 &&
+                                         QFileInfo(plan.Jobs.at(1).TempOutput).size() > 0;
+                           if (bothWriting) engine.Abort();
+                         });
+      });
+  EXPECT_TRUE(bothWriting);
+  EXPECT_EQ(rec.order, (QList<int>{0, 1}));  // the third row was never started
+  EXPECT_EQ(rec.statuses, (QStringList{QStringLiteral("Aborted"), QStringLiteral("Aborted")}));
+  EXPECT_TRUE(rec.logs.isEmpty());  // ffmpeg stopped on "q" and ended with 0
+  EXPECT_EQ(ReadFile(dir + QStringLiteral("/a.mp3")), QByteArray("old a"));
+  EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("a.mp3"),
+                                    QStringLiteral("b.ape"), QStringLiteral("c.ape")}));
+}
+
+// A child that ignores "q" is killed after the grace period.
+TEST_F(Engine, ChildIgnoringQIsKilledAfterTheGracePeriod) {
+  const QString dir = Dir(QStringLiteral("deaf"));
+  Sine(dir + QStringLiteral("/a.ape"), 30.0);
+  const QString deaf = testsupport::StandInFFmpeg(
+      tmp.path(), QStringLiteral("deaf-ffmpeg"),
+      QStringLiteral("os.execv(ffmpeg, [ffmpeg, '-nostdin', '-re'] + args[:-1] + "
+                     "['-flush_packets', '1', args[-1]])"));
+  bool forced = false;
+  const TRunRecord rec =
+      Run(dir, FileRows(dir, {QStringLiteral("a.ape")}), 1, deaf,
+          [&](TConversionEngine &engine, const TPlan &plan) {
+            QObject::connect(&engine, &TConversionEngine::abortForced, [&] { forced = true; });
+            QObject::connect(&engine, &TConversionEngine::jobProgress,
+                             [&engine, &plan = plan](int, const TJobProgress &) {
+                               if (QFileInfo(plan.Jobs.at(0).TempOutput).size() > 0) engine.Abort();
+                             });
+          });
+  EXPECT_TRUE(forced);
+  EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Aborted")});
+  ASSERT_EQ(rec.logs.size(), 1);
+  EXPECT_TRUE(rec.logs.at(0).startsWith(QStringLiteral("ExitCode: 137\r\n")));
+  EXPECT_EQ(rec.files, QStringList{QStringLiteral("a.ape")});
+}
+
+// Failures ffmpeg does not report through its exit code, and rows that cannot start.
+TEST_F(Engine, FailedRowsLeaveEveryFileAsItWas) {
+  const QString ape = testsupport::Fixture(QStringLiteral("ape/atl_v394.ape"));
+  const QString headerOnly = testsupport::Fixture(QStringLiteral("ape/taglib_mac-390-hdr.ape"));
+  if (ape.isEmpty() || headerOnly.isEmpty()) GTEST_SKIP() << "real APE fixtures missing";
+  const QString marker = tmp.path() + QStringLiteral("/ffmpeg-ran");
+  struct Case {
+    const char *name;
+    std::function<QString(const QString &dir)> input;  // makes the input, returns its name
+    QString ffmpeg;
+    const char *reason;  // part of the status; empty: an exit code
+    bool outputKept;     // the output stands under its final name
+    QString failReason;  // the row fails before it starts
+  };
+  auto copy = [](const QString &from, qint64 bytes) {
+    return [from, bytes](const QString &dir) {
+      WriteFile(dir + QStringLiteral("/in.ape"), ReadFile(from).left(bytes));
+      return QStringLiteral("in.ape");
+    };
+  };
+  auto sine = [](const QString &dir) {
+    Sine(dir + QStringLiteral("/in.ape"), 3.0);
+    return QStringLiteral("in.ape");
+  };
+  const QString real = testsupport::FFmpeg();
+  const QString fullDisk = testsupport::StandInFFmpeg(
+      tmp.path(), QStringLiteral("full-disk-ffmpeg"),
+      QStringLiteral("subprocess.run([ffmpeg] + args, stderr=subprocess.DEVNULL)\n"
+                     "out = args[-1]\n"
+                     "data = open(out, 'rb').read()\n"
+                     "open(out, 'wb').write(data[:len(data) // 3])\n"
+                     "sys.stderr.write('size=  10kB time=00:00:03.00 bitrate= 1.0kbits/s\\r')\n"
+                     "sys.stderr.write('Error writing trailer of %s: No space left on device\\n' "
+                     "% out)\n"));
+  const QString wavInside = testsupport::StandInFFmpeg(
+      tmp.path(), QStringLiteral("wav-ffmpeg"),
+      QStringLiteral("os.execv(ffmpeg, [ffmpeg] + args[:-1] + ['-f', 'wav', args[-1]])"));
+  const QString recording =
+      testsupport::StandInFFmpeg(tmp.path(), QStringLiteral("recording-ffmpeg"),
+                                 QStringLiteral("open('") + marker +
+                                     QStringLiteral("', 'w').write('ran')\n"
+                                                    "os.execv(ffmpeg, [ffmpeg] + args)"));
+  const Case cases[] = {
+      {"header-only APE", copy(headerOnly, 1 << 20), real, "", false, {}},
+      {"truncated APE", copy(ape, 100000), real, "decod", true, {}},
+      {"full disk", sine, fullDisk, "could not be written", false, {}},
+      {"tag cannot be written", sine, wavInside, "tag could not be written", false, {}},
+      {"cannot start", sine, recording, "times are invalid", false,
+       QStringLiteral("the track's times are invalid")},
+  };
+  settings.Policy = TOverwriteParams::opOverwrite;
+  int n = 0;
+  for (const Case &c : cases) {
+    const QString dir = Dir(QStringLiteral("case%1").arg(n++));
+    const QString input = c.input(dir);
+    WriteFile(dir + QStringLiteral("/in.mp3"), "old output");
+    QList<TJobRow> rows = FileRows(dir, {input});
+    rows[0].FailReason = c.failReason;
+    const TRunRecord rec = Run(dir, rows, 2, c.ffmpeg);
+    ASSERT_EQ(rec.results.size(), 1) << c.name;
+    const TJobResult &r = rec.results.at(0);
+    EXPECT_EQ(r.Kind, TJobResult::TKind::Failed) << c.name;
+    EXPECT_TRUE(rec.statuses.at(0).startsWith(QStringLiteral("Error (")));
+    EXPECT_TRUE(rec.statuses.at(0).contains(QLatin1String(c.reason)))
+        << c.name << " " << rec.statuses.at(0).toStdString();
+    ASSERT_EQ(rec.logs.size(), 1) << c.name;
+    EXPECT_TRUE(
+        rec.logs.at(0).contains(QStringLiteral("Input file: <dir>/in.ape\r\n"
+                                               "Output file: <dir>/in.mp3\r\n")))
+        << c.name << rec.logs.at(0).toStdString();
+    EXPECT_TRUE(testsupport::HiddenFiles(dir).isEmpty()) << c.name;
+    if (c.outputKept) {
+      // What could be decoded is kept under the final name, and it plays.
+      EXPECT_TRUE(r.OutputMade) << c.name;
+      EXPECT_EQ(testsupport::RunFFmpeg({QStringLiteral("-i"), dir + QStringLiteral("/in.mp3"),
+                                        QStringLiteral("-f"), QStringLiteral("null"),
+                                        QStringLiteral("-")}),
+                0);
+    } else {
+      EXPECT_FALSE(r.OutputMade) << c.name;
+      EXPECT_EQ(ReadFile(dir + QStringLiteral("/in.mp3")), QByteArray("old output")) << c.name;
+      EXPECT_EQ(rec.files, (QStringList{QStringLiteral("in.ape"), QStringLiteral("in.mp3")}))
+          << c.name;
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(marker));  // the row that could not start ran no ffmpeg
+
+  // A CUE track that starts past the end of its image gives no audio.
+  settings.Controls.IsCue = true;
+  const QString dir = Dir(QStringLiteral("cue"));
+  Sine(dir + QStringLiteral("/image.ape"), 3.0);
+  TJobRow row;
+  row.RowIndex = 0;
+  row.Input = dir + QStringLiteral("/image.ape");
+  row.CueCaption = QStringLiteral("1");
+  row.CueSubItems = {QStringLiteral("Late"),         QString(),
+                     QStringLiteral("00:01:00.000"), QString(),
+                     QStringLiteral("00:00:10.000"), row.Input};
+  row.CueName.No = QStringLiteral("1");
+  row.CueName.Title = QStringLiteral("Late");
+  row.CueName.AudioFile = row.Input;
+  const TRunRecord late = Run(dir, {row}, 1);
+  ASSERT_EQ(late.results.size(), 1);
+  EXPECT_EQ(late.results.at(0).Kind, TJobResult::TKind::Failed);
+  EXPECT_TRUE(late.statuses.at(0).contains(QStringLiteral("holds no audio")))
+      << late.statuses.at(0).toStdString();
+  EXPECT_TRUE(late.playlist.isEmpty());
+  EXPECT_EQ(late.files, QStringList{QStringLiteral("image.ape")});
+}
+
+// A CUE track seeks before its input is opened; the decoded samples are those of a seek
+// after opening it (the form that decoded the whole image up to the track).
+TEST(CueSeek, SamplesAreTheSameAsWithASeekAfterTheInput) {
+  QTemporaryDir tmp;
+  const QString dir = tmp.path();
+  ASSERT_EQ(testsupport::RunFFmpeg(
+                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("anoisesrc=d=8:c=pink:r=44100:a=0.5:s=7"), QStringLiteral("-ac"),
+                 QStringLiteral("2"), dir + QStringLiteral("/image.wav")}),
+            0);
+  ASSERT_EQ(testsupport::RunFFmpeg({QStringLiteral("-i"), dir + QStringLiteral("/image.wav"),
+                                    dir + QStringLiteral("/image.flac")}),
+            0);
+  QStringList images{dir + QStringLiteral("/image.wav"), dir + QStringLiteral("/image.flac")};
+  const QString ape = testsupport::Fixture(QStringLiteral("ape/atl_v394.ape"));
+  if (!ape.isEmpty()) images.append(ape);
+
+  TPlanSettings settings;
+  settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
+                                             QStringLiteral("Auto"));
+  settings.Controls.IsCue = true;
+  settings.Controls.OutputFormat = enc::ofWAV;
+  settings.CueMask = QStringLiteral("<NO>");
+  settings.Naming.bOutDirIsInDir = false;
+  settings.Naming.edOutDir = dir + QStringLiteral("/new");
+  const char *tracks[][2] = {{"00:00:00.000", "00:00:01.493"},
+                             {"00:00:01.493", "00:00:02.013"},
+                             {"00:00:03.506", "00:00:01.000"},
+                             {"00:00:06.013", "00:00:01.107"},
+                             {"00:00:07.120", ""}};
+  int checked = 0;
+  for (const QString &image : images) {
+    QList<TJobRow> rows;
+    for (const auto &t : tracks) {
+      TJobRow r;
+      r.RowIndex = rows.size();
+      r.Input = image;
+      r.CueCaption = QString::number(rows.size() + 1);
+      r.CueSubItems = {QString(), QString(),           QLatin1String(t[0]),
+                       QString(), QLatin1String(t[1]), image};
+      r.CueName.No = r.CueCaption;
+      r.CueName.AudioFile = image;
+      rows.append(r);
+    }
+    settings.Policy = TOverwriteParams::opOverwrite;
+    const TPlan plan = PlanConversionJobs(rows, settings);
+    for (int i = 0; i < plan.Jobs.size(); ++i) {
+      const TConversionJob &job = plan.Jobs.at(i);
+      ASSERT_EQ(job.ScriptArgs.mid(0, 4),
+                (QStringList{QStringLiteral("-y"), QStringLiteral("-ss"),
+                             QLatin1String(tracks[i][0]), QStringLiteral("-i")}));
+      QDir().mkpath(QFileInfo(job.Output).path());
+      ASSERT_EQ(testsupport::RunFFmpeg(job.ScriptArgs), 0);
+      // The form before: the whole image decoded up to the start.
+      const QString before = dir + QStringLiteral("/before.wav");
+      QStringList old{QStringLiteral("-i"),  image,
+                      QStringLiteral("-vn"), QStringLiteral("-sn"),
+                      QStringLiteral("-ss"), QLatin1String(tracks[i][0])};
+      if (*tracks[i][1]) old << QStringLiteral("-t") << QLatin1String(tracks[i][1]);
+      ASSERT_EQ(testsupport::RunFFmpeg(old << before), 0);
+      const QByteArray a = ReadFile(job.Output), b = ReadFile(before);
+      EXPECT_GT(a.size(), 1000);
+      EXPECT_TRUE(a == b) << image.toStdString() << " track " << i + 1;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, images.size() * 5);
+}
+
+TEST(ParallelConversions, SettingInTheSettingsFile) {
+  QTemporaryDir tmp;
+  const QString ini = tmp.filePath(QStringLiteral("Velmora.ini"));
+  auto read = [&] {
+    return ReadMainSettings(TIniFile(ini), TMainSettings{}, QSize(1920, 1080), tmp.path())
+        .ParallelConversions;
+  };
+  EXPECT_EQ(read(), -1);  // no file: one per processor core
+  WriteFile(ini, "[Main]\r\nLeft=10\r\nparallelconversions=3\r\n");
+  EXPECT_EQ(read(), 3);
+  TMainSettings s;
+  s.ParallelConversions = 1;
+  TIniFile file(ini);
+  ASSERT_TRUE(WriteMainSettings(file, s));
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(EffectiveParallelConversions(1), 1);
+  EXPECT_EQ(EffectiveParallelConversions(500), 64);
+  EXPECT_GE(EffectiveParallelConversions(-1), 1);
+  EXPECT_EQ(EffectiveParallelConversions(-1), EffectiveParallelConversions(0));
+}
+
+// An ffmpeg that cannot be started ends the run with the system's reason; nothing is left.
+TEST_F(Engine, FFmpegThatCannotStartEndsTheRun) {
+  const QString dir = Dir(QStringLiteral("nostart"));
+  Sine(dir + QStringLiteral("/a.ape"), 1.0);
+  Sine(dir + QStringLiteral("/b.ape"), 1.0);
+  const QString notExecutable = tmp.path() + QStringLiteral("/ffmpeg");
+  WriteFile(notExecutable, "#!/bin/sh\n");
+  settings.StartDir = dir;
+  const TPlan plan = PlanConversionJobs(
+      FileRows(dir, {QStringLiteral("a.ape"), QStringLiteral("b.ape")}), settings);
+  TConversionEngine engine;
+  engine.SetJobs(plan.Jobs);
+  engine.SetFFmpeg(notExecutable);
+  engine.SetParallel(1);
+  QList<int> reported;
+  QObject::connect(&engine, &TConversionEngine::jobFinished,
+                   [&](int job, const TJobResult &) { reported.append(job); });
+  engine.Run();
+  EXPECT_EQ(engine.StartError(), QStringLiteral("System Error.  Code: 13.\nPermission denied"));
+  EXPECT_EQ(reported, QList<int>{0});
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{QStringLiteral("a.ape"), QStringLiteral("b.ape")}));
+}

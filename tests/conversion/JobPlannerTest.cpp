@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "TestSupport.h"
+#include "conversion/JobPlanner.h"
+#include "cue/CuePage.h"
+#include "util/KW_Strings.h"
+
+namespace {
+
+class JobPlanner : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  TPlanSettings settings;
+  void SetUp() override {
+    settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
+                                               QStringLiteral("Auto"));
+    settings.StartDir = tmp.path();
+    settings.RunId = 77;
+  }
+  QString P(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
+  static TJobRow Row(int index, const QString &input) {
+    TJobRow r;
+    r.RowIndex = index;
+    r.Input = input;
+    r.InputDir = QFileInfo(input).path();
+    return r;
+  }
+  QList<TJobRow> Rows(std::initializer_list<const char *> names) const {
+    QList<TJobRow> rows;
+    for (const char *n : names) rows.append(Row(rows.size(), P(QLatin1String(n))));
+    return rows;
+  }
+  static QStringList Names(const TPlan &plan) {
+    QStringList names;
+    for (const TConversionJob &j : plan.Jobs)
+      names.append(j.Skipped() ? QStringLiteral("-") : QFileInfo(j.Output).fileName());
+    return names;
+  }
+};
+
+}  // namespace
+
+// Names, rename numbers and skips are decided in list order before anything runs: a name
+// planned for an earlier row is taken for the later ones, as if it had been written.
+TEST_F(JobPlanner, NamesAreDecidedInListOrder) {
+  settings.Naming.bAutoConvert = true;
+  settings.Naming.OutFile = QStringLiteral("joined.wav");
+  const QList<TJobRow> rows = Rows({"a.ape", "b.ape", "c.ape"});
+
+  struct Case {
+    TOverwriteParams policy;
+    bool existing;
+    QStringList names;
+  };
+  const QString j = QStringLiteral("joined.wav"), j1 = QStringLiteral("joined_001.wav"),
+                j2 = QStringLiteral("joined_002.wav"), j3 = QStringLiteral("joined_003.wav"),
+                skip = QStringLiteral("-");
+  const Case cases[] = {
+      {TOverwriteParams::opRename, false, {j, j1, j2}},
+      {TOverwriteParams::opRename, true, {j1, j2, j3}},
+      {TOverwriteParams::opSkip, false, {j, skip, skip}},
+      {TOverwriteParams::opSkip, true, {skip, skip, skip}},
+      {TOverwriteParams::opOverwrite, false, {j, j, j}},
+  };
+  for (const Case &c : cases) {
+    QFile::remove(P(j));
+    if (c.existing) testsupport::WriteFile(P(j), "old");
+    settings.Policy = c.policy;
+    const TPlan plan = PlanConversionJobs(rows, settings);
+    EXPECT_EQ(Names(plan), c.names) << int(c.policy) << c.existing;
+    EXPECT_EQ(plan.Jobs.at(2).No, 3);
+  }
+  // Nothing was written by planning.
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Every output path is absolute against the folder the program was started from, before
+// any check or run (ffmpeg runs in the program's folder).
+TEST_F(JobPlanner, RelativeFoldersStartWhereTheProgramStarted) {
+  const QList<TJobRow> rows = {Row(0, QStringLiteral("in/a.ape"))};
+  QString folder;
+  bool fromCommandLine = false;
+
+  settings.Naming.bOutDirIsInDir = false;
+  settings.Naming.edOutDir = QStringLiteral("typed");
+  EXPECT_TRUE(OutputFolderNeeded(AbsoluteNaming(settings.Naming, settings.StartDir), folder,
+                                 &fromCommandLine));
+  EXPECT_EQ(folder, P(QStringLiteral("typed")));
+  EXPECT_FALSE(fromCommandLine);
+  TPlan plan = PlanConversionJobs(rows, settings);
+  EXPECT_EQ(plan.Jobs.at(0).Input, P(QStringLiteral("in/a.ape")));
+  EXPECT_EQ(plan.Jobs.at(0).Output, P(QStringLiteral("typed/a.mp3")));
+
+  settings.Naming.bAutoConvert = true;
+  settings.Naming.OutDir = QStringLiteral("relout");
+  EXPECT_TRUE(OutputFolderNeeded(AbsoluteNaming(settings.Naming, settings.StartDir), folder,
+                                 &fromCommandLine));
+  EXPECT_EQ(folder, P(QStringLiteral("relout")));
+  EXPECT_TRUE(fromCommandLine);
+  EXPECT_EQ(PlanConversionJobs(rows, settings).Jobs.at(0).Output,
+            P(QStringLiteral("relout/a.mp3")));
+
+  settings.Naming.OutFile = QStringLiteral("sub/x.mp3");
+  EXPECT_FALSE(OutputFolderNeeded(AbsoluteNaming(settings.Naming, settings.StartDir), folder));
+  plan = PlanConversionJobs(rows, settings);
+  EXPECT_EQ(plan.Jobs.at(0).Output, P(QStringLiteral("sub/x.mp3")));
+  // The converted file is written beside its final name, and the executed arguments hold
+  // only absolute paths.
+  EXPECT_EQ(QFileInfo(plan.Jobs.at(0).TempOutput).path(), P(QStringLiteral("sub")));
+  for (const QString &a : plan.Jobs.at(0).Args) {
+    if (a.contains(QLatin1Char('/'))) {
+      EXPECT_TRUE(QDir::isAbsolutePath(a)) << a.toStdString();
+    }
+  }
+}
+
+TEST_F(JobPlanner, JobsCarryWhatRunsAndHowItIsTagged) {
+  const QString input = P(QStringLiteral("a b.ape"));
+  TPlan plan = PlanConversionJobs({Row(4, input)}, settings);
+  ASSERT_EQ(plan.Jobs.size(), 1);
+  const TConversionJob &j = plan.Jobs.at(0);
+  EXPECT_EQ(j.RowIndex, 4);
+  EXPECT_EQ(j.Output, P(QStringLiteral("a b.mp3")));
+  EXPECT_EQ(j.TempOutput, P(QStringLiteral(".a b.mp3.77-1.part.mp3")));
+  // ffmpeg writes the temporary file; scripts and the command line show the final name.
+  EXPECT_EQ(j.Args.last(), j.TempOutput);
+  EXPECT_EQ(j.ScriptArgs.last(), j.Output);
+  EXPECT_EQ(j.Args.mid(0, j.Args.size() - 1), j.ScriptArgs.mid(0, j.ScriptArgs.size() - 1));
+  EXPECT_TRUE(j.CommandText.endsWith(QLatin1Char('"') + j.Output + QLatin1Char('"')));
+  EXPECT_EQ(j.Tag, TConversionJob::TTag::Ape);
+  EXPECT_FALSE(j.AddToPlaylist);
+  EXPECT_EQ(j.DurationMs, -1);
+  EXPECT_EQ(j.ProgressSeconds, -1);
+
+  // A time range gives the length to expect.
+  settings.Controls.TimeStart = true;
+  settings.Controls.TimeStartS = 10;
+  settings.Controls.TimeEnd = true;
+  settings.Controls.TimeEndS = 40;
+  plan = PlanConversionJobs({Row(0, input)}, settings);
+  EXPECT_EQ(plan.Jobs.at(0).StartMs, 10000);
+  EXPECT_EQ(plan.Jobs.at(0).DurationMs, 30000);
+  EXPECT_EQ(plan.Jobs.at(0).ProgressSeconds, 30);
+
+  // A CUE track: the seek comes before the input; WAV output is not tagged.
+  settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
+                                             QStringLiteral("Auto"));
+  settings.Controls.IsCue = true;
+  settings.CueMask = QStringLiteral("<NO>. <TITLE>");
+  TJobRow cue = Row(1, P(QStringLiteral("disc.flac")));
+  cue.CueCaption = QStringLiteral("2");
+  cue.CueSubItems = {QStringLiteral("Song"),         QStringLiteral("Band"),
+                     QStringLiteral("00:01:07.493"), QStringLiteral("00:02:00.000"),
+                     QStringLiteral("00:00:52.507"), cue.Input};
+  cue.CueName.No = QStringLiteral("2");
+  cue.CueName.Title = QStringLiteral("Song");
+  cue.CueName.AudioFile = cue.Input;
+  plan = PlanConversionJobs({cue}, settings);
+  const TConversionJob &t = plan.Jobs.at(0);
+  EXPECT_EQ(t.Output, P(QStringLiteral("02. Song.mp3")));
+  EXPECT_EQ(t.Args.mid(0, 5),
+            (QStringList{QStringLiteral("-y"), QStringLiteral("-ss"),
+                         QStringLiteral("00:01:07.493"), QStringLiteral("-i"), cue.Input}));
+  EXPECT_EQ(t.StartMs, 67493);
+  EXPECT_EQ(t.DurationMs, 52507);
+  EXPECT_EQ(t.ProgressSeconds, 53);
+  EXPECT_EQ(t.Tag, TConversionJob::TTag::Cue);
+  EXPECT_TRUE(t.AddToPlaylist);
+  settings.Controls.OutputFormat = enc::ofWAV;
+  plan = PlanConversionJobs({cue}, settings);
+  EXPECT_EQ(plan.Jobs.at(0).Tag, TConversionJob::TTag::None);
+  EXPECT_FALSE(plan.Jobs.at(0).AddToPlaylist);
+}
+
+TEST_F(JobPlanner, RowsThatCannotRunAndInvalidSettings) {
+  QList<TJobRow> rows = Rows({"a.ape", "b.ape", "c.ape"});
+  rows[1].FailReason = QStringLiteral("not a regular file");
+  TPlan plan = PlanConversionJobs(rows, settings);
+  ASSERT_EQ(plan.Jobs.size(), 3);
+  EXPECT_EQ(plan.Jobs.at(1).FailReason, QStringLiteral("not a regular file"));
+  EXPECT_TRUE(plan.Jobs.at(1).Args.isEmpty());
+  EXPECT_EQ(plan.Jobs.at(1).Output, P(QStringLiteral("b.mp3")));
+  EXPECT_FALSE(plan.SettingsError);
+  // Such a row is not written to a script either; the numbers keep their gaps.
+  QStringList script = ScriptLines(plan, QStringLiteral("/usr/bin/ffmpeg"));
+  EXPECT_EQ(script.filter(QStringLiteral("# //////// file ")).size(), 2);
+  EXPECT_TRUE(script.join(QLatin1Char('\n')).contains(QStringLiteral("# //////// file 3 ")));
+
+  // An invalid encoder setting ends the plan at the first row that would convert.
+  testsupport::WriteFile(P(QStringLiteral("a.mp3")), "old");
+  settings.Policy = TOverwriteParams::opSkip;
+  settings.Controls.AudioSampling = QStringLiteral("44.1");
+  rows[1].FailReason.clear();
+  plan = PlanConversionJobs(rows, settings);
+  EXPECT_TRUE(plan.SettingsError);
+  EXPECT_EQ(plan.ErrorRowIndex, 1);
+  ASSERT_EQ(plan.Jobs.size(), 1);
+  EXPECT_TRUE(plan.Jobs.at(0).Skipped());
+}
+
+// Output names made from CUE texts: no empty names, no control characters, no names too long
+// for the folder.
+TEST(CueOutputNames, NamesFromTrackTextsAlwaysMakeAFile) {
+  TCueOutNameInfo info;
+  info.No = QStringLiteral("3");
+  info.AudioFile = QStringLiteral("/m/disc.ape");
+  const QString mask = QStringLiteral("<TITLE>");
+  EXPECT_EQ(GetCueOutFileName(info, mask, QStringLiteral(".mp3"), {}), QStringLiteral("/m/03.mp3"));
+  info.Title = QStringLiteral("a") + QChar(0) + QStringLiteral("b\tc") + QChar(0x7F);
+  EXPECT_EQ(GetCueOutFileName(info, mask, QStringLiteral(".mp3"), {}),
+            QStringLiteral("/m/a_b_c_.mp3"));
+  // 300 characters of two bytes each: cut between characters, with room for "_100000".
+  info.Title = QString(300, QChar(0x0142));
+  const QString name =
+      QFileInfo(GetCueOutFileName(info, mask, QStringLiteral(".mp3"), {})).fileName();
+  EXPECT_LE(name.toUtf8().size() + 7, MaxFileNameBytes);
+  EXPECT_GE(name.toUtf8().size() + 7, MaxFileNameBytes - 1);
+  EXPECT_TRUE(name.endsWith(QStringLiteral(".mp3")));
+  EXPECT_TRUE(name.chopped(4).toUtf8().size() % 2 == 0);
+
+  // Characters outside the BMP are never split.
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xB5");  // 4 bytes, 2 UTF-16 units
+  EXPECT_EQ(TruncateUtf8(emoji + emoji, 7), emoji);
+  EXPECT_EQ(TruncateUtf8(emoji, 3), QString());
+}

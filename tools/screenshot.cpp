@@ -1,0 +1,109 @@
+// Saves pictures of Velmora's windows for a look at them: the main window and the progress
+// window during a conversion of several files at once, and the CUE Sheet page with its track
+// editor. Usage: velmora_screenshot OUTPUT_FOLDER (see scripts/screenshot.sh).
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "app/gui/Application.h"
+#include "app/gui/Main.h"
+#include "cue/gui/CueTracks.h"
+#include "process/gui/Progress.h"
+#include "settings/AppParams.h"
+#include "ui/gui/Dialogs.h"
+
+namespace {
+
+bool MakeAudio(const QString &path, int seconds) {
+  return QProcess::execute(
+             QStringLiteral("ffmpeg"),
+             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+              QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+              QStringLiteral("-i"), QStringLiteral("sine=d=%1").arg(seconds), QStringLiteral("-ac"),
+              QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("wav"), path}) == 0;
+}
+
+void Save(QWidget *w, const QString &path) {
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  if (w->grab().save(path))
+    std::printf("%s\n", qPrintable(path));
+  else
+    std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  TVelmoraApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: velmora_screenshot OUTPUT_FOLDER\n");
+    return 64;
+  }
+  const QString outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QDir().mkpath(outDir);
+  SetDialogService(MakeHeadlessDialogService());
+  QTemporaryDir tmp;
+
+  // ffmpeg at the pace of its input, so the conversion can be seen while it runs.
+  const QString slow = tmp.filePath(QStringLiteral("slow-ffmpeg"));
+  QFile script(slow);
+  if (!script.open(QIODevice::WriteOnly)) return 1;
+  script.write("#!/bin/sh\nexec ffmpeg -re \"$@\"\n");
+  script.close();
+  script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+
+  CreateForms({});
+  TFormMain *M = FormMain;
+  AppParams.ffmpeg = slow;
+  AppParams.ParallelConversions = 2;
+  for (const char *n :
+       {"01 Prologue.ape", "02 The Long Road.ape", "03 Night Train.ape", "04 Epilogue.ape"}) {
+    const QString f = tmp.filePath(QLatin1String(n));
+    if (!MakeAudio(f, 20)) return 1;
+    M->AddToList(f);
+  }
+  M->resize(1000, 640);
+  M->show();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (FormProgress->pbFile->value() < 20 || FormProgress->pbTotal->value() < 10) return;
+    poll.stop();
+    Save(M, outDir + QStringLiteral("/conversion-main.png"));
+    Save(FormProgress, outDir + QStringLiteral("/conversion-progress.png"));
+    FormProgress->actAbortExecute();
+  });
+  poll.start(100);
+  M->actConvertExecute();
+  Save(FormProgress, outDir + QStringLiteral("/conversion-progress-aborted.png"));
+
+  // The CUE Sheet page with a three-track sheet and its track editor.
+  const QString image = tmp.filePath(QStringLiteral("disc image.wav"));
+  if (!MakeAudio(image, 20)) return 1;
+  const QString sheet = tmp.filePath(QStringLiteral("album.cue"));
+  QFile cue(sheet);
+  if (!cue.open(QIODevice::WriteOnly)) return 1;
+  cue.write(
+      "PERFORMER \"Disc Artist\"\r\nTITLE \"Test Album\"\r\nFILE \"disc image.wav\" WAVE\r\n"
+      "  TRACK 01 AUDIO\r\n    TITLE \"Opening\"\r\n    INDEX 01 00:00:00\r\n"
+      "  TRACK 02 AUDIO\r\n    TITLE \"Middle\"\r\n    INDEX 01 00:07:37\r\n"
+      "  TRACK 03 AUDIO\r\n    TITLE \"Close\"\r\n    INDEX 01 00:13:05\r\n");
+  cue.close();
+  M->OpenCue(sheet);
+  M->lvCue->setCurrentItem(M->lvCue->topLevelItem(1));
+  Save(M, outDir + QStringLiteral("/cue-page.png"));
+  M->actEditCueTrackExecute();
+  Save(FormCueTracks, outDir + QStringLiteral("/cue-track-editor.png"));
+
+  DestroyForms();
+  return 0;
+}
