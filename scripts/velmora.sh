@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev
-          ffmpeg libmediainfo0v5 libuchardet-dev python3-mutagen xvfb xauth)
+          ffmpeg libmediainfo0v5 libuchardet-dev python3-mutagen xvfb xauth desktop-file-utils)
 
 install_missing() {
   local missing=()

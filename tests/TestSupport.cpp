@@ -98,4 +98,24 @@ bool WriteApeTagByMutagen(const QString &file, const QStringList &keyValues) {
   return QProcess::execute(QStringLiteral("/usr/bin/python3"), args) == 0;
 }
 
+TScopedEnv::TScopedEnv(const char *name, const QByteArray &value)
+    : fName(name), fHad(qEnvironmentVariableIsSet(name)), fOld(qgetenv(name)) {
+  qputenv(name, value);
+}
+
+TScopedEnv::~TScopedEnv() {
+  if (fHad)
+    qputenv(fName, fOld);
+  else
+    qunsetenv(fName);
+}
+
+TScopedHome::TScopedHome(const QString &home)
+    : fHome("HOME", home.toLocal8Bit()),
+      fConfig("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit()),
+      fDesktop(home + QStringLiteral("/Desktop-of-test")) {
+  WriteFile(home + QStringLiteral("/.config/user-dirs.dirs"),
+            "XDG_DESKTOP_DIR=\"$HOME/Desktop-of-test\"\n");
+}
+
 }  // namespace testsupport
