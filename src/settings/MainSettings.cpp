@@ -96,6 +96,9 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   if (DirExists(lastDir)) s.LastDir = lastDir;
   s.DragAcceptDirectories = boolean("DragAcceptDirectories", s.DragAcceptDirectories);
   s.StyleName = str("StyleName", s.StyleName);
+  const int parallel = integer("ParallelConversions", s.ParallelConversions);
+  if (parallel == -1 || (parallel >= 1 && parallel <= MaxParallelConversions))
+    s.ParallelConversions = parallel;
   return s;
 }
 
@@ -132,5 +135,6 @@ bool WriteMainSettings(TIniFile &ini, const TMainSettings &s) {
          boolean("cpOutputCollapsed", s.cpOutputCollapsed) &&
          boolean("cpProfileCollapsed", s.cpProfileCollapsed) &&
          boolean("cpAudioCollapsed", s.cpAudioCollapsed) &&
-         boolean("cpAdditionalCollapsed", s.cpAdditionalCollapsed);
+         boolean("cpAdditionalCollapsed", s.cpAdditionalCollapsed) &&
+         integer("ParallelConversions", s.ParallelConversions);
 }
