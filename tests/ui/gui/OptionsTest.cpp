@@ -225,11 +225,18 @@ TEST_F(OptionsTest, GridLinesChangeBothListsAtOnceInEveryStyle) {
   AddRow(M->lvCue, 7);
   M->resize(918, 615);
   M->show();
+  // The first row's first three cells: the rest of a list may still change its width while
+  // the window settles.
+  auto cells = [](QTreeWidget *list) {
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    const int right = list->columnViewportPosition(2) + list->columnWidth(2);
+    return Shot(list->viewport()).copy(QRect(0, 0, right, row.bottom() + 2));
+  };
   auto shots = [&] {
     M->pcMain->setCurrentWidget(M->tsFiles);
-    const QImage files = Shot(M->lv->viewport());
+    const QImage files = cells(M->lv);
     M->pcMain->setCurrentWidget(M->tsCUE);
-    return std::make_pair(files, Shot(M->lvCue->viewport()));
+    return std::make_pair(files, cells(M->lvCue));
   };
   for (const QString &style : VisualStyles->StyleNames()) {
     SCOPED_TRACE(style.toStdString());
