@@ -68,38 +68,24 @@ QTreeWidgetItem *AddRow(QTreeWidget *list, int columns) {
 
 // The windows over a program folder of the test's own, and a home folder of the test's own
 // for the Desktop launcher.
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public TProgramFolderFixture {
  protected:
-  QTemporaryDir app;
   QTemporaryDir home;
   testsupport::TScopedHome scopedHome{home.path()};
-  TTestDialogs *dialogs = nullptr;
-  TFormMain *M = nullptr;
   TFormOptions *O = nullptr;
   const QPalette systemPalette = QApplication::palette();
 
-  void SetUp() override {
-    CopyTree(QStringLiteral(VELMORA_SOURCE_DIR "/resources/lang"), Path(QStringLiteral("lang")));
-    ProgramDirOverride = app.path();
-    dialogs = InstallTestDialogs();
-  }
   void TearDown() override {
-    if (FormMain) DestroyForms();
-    ProgramDirOverride.clear();
-    SetDialogService(MakeHeadlessDialogService());
+    TProgramFolderFixture::TearDown();
     EXPECT_TRUE(qApp->styleSheet().isEmpty()) << "the look goes with the windows";
   }
-  QString Path(const QString &rel) const { return app.path() + QLatin1Char('/') + rel; }
-  QString Ini() const { return Path(QStringLiteral("Velmora.ini")); }
   void Start() {
-    CreateForms({});
-    M = FormMain;
+    TProgramFolderFixture::Start();
     O = FormOptions;
   }
   void Restart() {
-    ASSERT_TRUE(M->FormClose());
-    DestroyForms();
-    Start();
+    TProgramFolderFixture::Restart();
+    O = FormOptions;
   }
   void WriteStyle(const char *file, const char *name, const QByteArray &rules) {
     testsupport::WriteFile(Path(QStringLiteral("styles/")) + QLatin1String(file),
