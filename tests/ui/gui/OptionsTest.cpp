@@ -299,7 +299,7 @@ TEST_F(OptionsTest, TheLanguageBoxSwitchesEveryWindowAtOnce) {
   EXPECT_EQ(BoxItems(O->cbLanguage), QStringList{QStringLiteral("English")});
 }
 
-TEST_F(OptionsTest, EscapeAndTheOptionsShortcutCloseTheWindow) {
+TEST_F(OptionsTest, EscapeTheOptionsShortcutAndOKCloseTheWindow) {
   Start();
   M->resize(918, 615);
   M->move(50, 60);
@@ -313,6 +313,9 @@ TEST_F(OptionsTest, EscapeAndTheOptionsShortcutCloseTheWindow) {
     QTest::keyClick(O, key);
     EXPECT_FALSE(O->isVisible()) << key;
   }
+  O->show();
+  O->btnOK->click();
+  EXPECT_FALSE(O->isVisible());
 }
 
 TEST_F(OptionsTest, ParallelConversionsAreAutoOrACountAndSurviveARestart) {
