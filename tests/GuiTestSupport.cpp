@@ -78,6 +78,38 @@ QString TMainWindowFixture::P(const QString &name) const {
   return tmp.path() + QLatin1Char('/') + name;
 }
 
+void TProgramFolderFixture::SetUp() {
+  const QString lang = QStringLiteral(VELMORA_SOURCE_DIR "/resources/lang");
+  QDir().mkpath(Path(QStringLiteral("lang")));
+  for (const QString &name : QDir(lang).entryList(QDir::Files))
+    QFile::copy(lang + QLatin1Char('/') + name, Path(QStringLiteral("lang/")) + name);
+  ProgramDirOverride = app.path();
+  dialogs = InstallTestDialogs();
+}
+
+void TProgramFolderFixture::TearDown() {
+  if (FormMain) DestroyForms();
+  ProgramDirOverride.clear();
+  SetDialogService(MakeHeadlessDialogService());
+}
+
+QString TProgramFolderFixture::Path(const QString &rel) const {
+  return app.path() + QLatin1Char('/') + rel;
+}
+
+QString TProgramFolderFixture::Ini() const { return Path(QStringLiteral("Velmora.ini")); }
+
+void TProgramFolderFixture::Start(const QStringList &args) {
+  CreateForms(args);
+  M = FormMain;
+}
+
+void TProgramFolderFixture::Restart() {
+  ASSERT_TRUE(M->FormClose());
+  DestroyForms();
+  Start();
+}
+
 QString PrivateProgram(const QString &parent) {
   const QString from = QStringLiteral(VELMORA_APP_DIR);
   const QString to = parent + QStringLiteral("/Velmora");

@@ -61,6 +61,28 @@ QString PrivateProgram(const QString &parent);
 // Runs the built executable (or `program`) as its own process without a display (no
 // DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) in `workDir` (empty: inherited). Returns its
 // exit code, -1 when it crashed or did not end in time; `err` takes its standard error.
+// The windows over a program folder of the test's own (`app`, with the shipped language
+// files in lang/) and a TTestDialogs service; a test starts them itself, after it has put
+// what it needs into the folder.
+class TProgramFolderFixture : public ::testing::Test {
+ protected:
+  QTemporaryDir app;
+  TTestDialogs *dialogs = nullptr;
+  TFormMain *M = nullptr;
+
+  void SetUp() override;
+  void TearDown() override;
+  // A path inside the program folder, and its settings file.
+  QString Path(const QString &rel) const;
+  QString Ini() const;
+  void Start(const QStringList &args = {});
+  // Closes the program as the user does and starts it anew.
+  void Restart();
+};
+
+// Runs the built executable as its own process without a display (no DISPLAY,
+// WAYLAND_DISPLAY or QT_QPA_PLATFORM) in `workDir` (empty: inherited). Returns its exit
+// code, -1 when it crashed or did not end in time; `err` takes its standard error.
 int RunVelmoraHeadless(const QStringList &args, const QString &workDir = QString(),
                        QString *err = nullptr, const QString &program = QString());
 

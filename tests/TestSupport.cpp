@@ -194,4 +194,24 @@ QStringList HiddenFiles(const QString &dir) {
   return QDir(dir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
+TScopedEnv::TScopedEnv(const char *name, const QByteArray &value)
+    : fName(name), fHad(qEnvironmentVariableIsSet(name)), fOld(qgetenv(name)) {
+  qputenv(name, value);
+}
+
+TScopedEnv::~TScopedEnv() {
+  if (fHad)
+    qputenv(fName, fOld);
+  else
+    qunsetenv(fName);
+}
+
+TScopedHome::TScopedHome(const QString &home)
+    : fHome("HOME", home.toLocal8Bit()),
+      fConfig("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit()),
+      fDesktop(home + QStringLiteral("/Desktop-of-test")) {
+  WriteFile(home + QStringLiteral("/.config/user-dirs.dirs"),
+            "XDG_DESKTOP_DIR=\"$HOME/Desktop-of-test\"\n");
+}
+
 }  // namespace testsupport

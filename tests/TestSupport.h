@@ -113,4 +113,32 @@ QString SlowFFmpeg(const QString &dir);
 // Files of a folder whose names start with "." (unfinished outputs left behind).
 QStringList HiddenFiles(const QString &dir);
 
+// Sets an environment variable for the lifetime of the object and restores the old value
+// (or its absence) afterwards.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char *name, const QByteArray &value);
+  ~TScopedEnv();
+  TScopedEnv(const TScopedEnv &) = delete;
+  TScopedEnv &operator=(const TScopedEnv &) = delete;
+
+ private:
+  const char *fName;
+  bool fHad;
+  QByteArray fOld;
+};
+
+// Points HOME and XDG_CONFIG_HOME into `home` for the lifetime of the object, with the XDG
+// user dirs naming `home`/Desktop-of-test as the desktop folder (not created).
+class TScopedHome {
+ public:
+  explicit TScopedHome(const QString &home);
+  QString Desktop() const { return fDesktop; }
+
+ private:
+  TScopedEnv fHome;
+  TScopedEnv fConfig;
+  QString fDesktop;
+};
+
 }  // namespace testsupport

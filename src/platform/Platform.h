@@ -98,4 +98,30 @@ class TTerminationSignals {
   TImpl *fImpl;
 };
 
+// A folder of the user's shell by its name: "Desktop" is the desktop folder of the XDG user
+// dirs. Empty when the name is unknown or the folder cannot be determined.
+QString ShellFolderPath(const QString &shellFolder);
+
+// What a program launcher starts.
+struct TShortcut {
+  QString Target;      // the executable
+  QString WorkingDir;  // the folder it starts in
+  QString Name;        // the name shown
+  QString Icon;        // an icon file; empty: none
+};
+
+// The text of a launcher file: a freedesktop desktop entry (Type=Application) whose Exec
+// line starts the target as one quoted argument, so no character of its path can change
+// what runs.
+QByteArray ShortcutText(const TShortcut &shortcut);
+
+// The launcher `fileName` in a shell folder ("Velmora.desktop" on the desktop). Exists: the
+// folder is known and the file is there. Create: makes the folder when it is missing and
+// writes the launcher under a temporary name, then renames it into place and gives it its
+// run bit. Delete: removes it when it is there. On failure `error` takes the cause.
+bool ShortcutExists(const QString &shellFolder, const QString &fileName);
+bool CreateShortcut(const QString &shellFolder, const QString &fileName, const TShortcut &shortcut,
+                    QString *error = nullptr);
+bool DeleteShortcut(const QString &shellFolder, const QString &fileName, QString *error = nullptr);
+
 }  // namespace platform

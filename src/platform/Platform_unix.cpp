@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -254,6 +256,115 @@ TTerminationSignals::~TTerminationSignals() {
     close(fImpl->Pipe[1]);
   }
   delete fImpl;
+}
+
+namespace {
+
+// A value of type string in a desktop entry: backslash, line breaks, tabs and a leading
+// blank are written as escapes.
+QString DesktopEntryString(const QString &value) {
+  QString out;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar ch = value.at(i);
+    if (ch == QLatin1Char('\\'))
+      out += QStringLiteral("\\\\");
+    else if (ch == QLatin1Char('\n'))
+      out += QStringLiteral("\\n");
+    else if (ch == QLatin1Char('\t'))
+      out += QStringLiteral("\\t");
+    else if (ch == QLatin1Char('\r'))
+      out += QStringLiteral("\\r");
+    else if (ch == QLatin1Char(' ') && i == 0)
+      out += QStringLiteral("\\s");
+    else
+      out += ch;
+  }
+  return out;
+}
+
+// One argument of an Exec line in double quotes: '"', '`', '$' and '\' take a backslash,
+// '%' is doubled (it would start a field code).
+QString ExecArgument(const QString &arg) {
+  QString out = QStringLiteral("\"");
+  for (const QChar ch : arg) {
+    if (ch == QLatin1Char('"') || ch == QLatin1Char('`') || ch == QLatin1Char('$') ||
+        ch == QLatin1Char('\\'))
+      out += QLatin1Char('\\');
+    else if (ch == QLatin1Char('%'))
+      out += QLatin1Char('%');
+    out += ch;
+  }
+  return out + QLatin1Char('"');
+}
+
+QString ShortcutPath(const QString &shellFolder, const QString &fileName) {
+  const QString folder = ShellFolderPath(shellFolder);
+  if (folder.isEmpty() || fileName.isEmpty()) return QString();
+  return QDir(folder).filePath(fileName);
+}
+
+}  // namespace
+
+QString ShellFolderPath(const QString &shellFolder) {
+  if (shellFolder.compare(QLatin1String("Desktop"), Qt::CaseInsensitive) == 0)
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  return QString();
+}
+
+QByteArray ShortcutText(const TShortcut &shortcut) {
+  QString text = QStringLiteral("[Desktop Entry]\n");
+  text += QStringLiteral("Type=Application\n");
+  text += QStringLiteral("Version=1.0\n");
+  text += QStringLiteral("Name=") + DesktopEntryString(shortcut.Name) + QLatin1Char('\n');
+  text += QStringLiteral("Exec=") + DesktopEntryString(ExecArgument(shortcut.Target)) +
+          QLatin1Char('\n');
+  text += QStringLiteral("Path=") + DesktopEntryString(shortcut.WorkingDir) + QLatin1Char('\n');
+  if (!shortcut.Icon.isEmpty())
+    text += QStringLiteral("Icon=") + DesktopEntryString(shortcut.Icon) + QLatin1Char('\n');
+  text += QStringLiteral("Terminal=false\n");
+  return text.toUtf8();
+}
+
+bool ShortcutExists(const QString &shellFolder, const QString &fileName) {
+  const QString path = ShortcutPath(shellFolder, fileName);
+  return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool CreateShortcut(const QString &shellFolder, const QString &fileName, const TShortcut &shortcut,
+                    QString *error) {
+  auto fail = [error](const QString &cause) {
+    if (error) *error = cause;
+    return false;
+  };
+  const QString path = ShortcutPath(shellFolder, fileName);
+  if (path.isEmpty()) return fail(SystemErrorText(ENOENT));
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder)) return fail(SystemErrorText(errno ? errno : EACCES));
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+  const QByteArray bytes = ShortcutText(shortcut);
+  if (file.write(bytes) != bytes.size()) {
+    const QString cause = file.errorString();
+    file.cancelWriting();
+    return fail(cause);
+  }
+  if (!file.commit()) return fail(file.errorString());
+  // Desktops start a launcher only when it may be run: a run bit wherever it may be read.
+  QFileDevice::Permissions p =
+      QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+  if (p & QFileDevice::ReadGroup) p |= QFileDevice::ExeGroup;
+  if (p & QFileDevice::ReadOther) p |= QFileDevice::ExeOther;
+  if (!QFile::setPermissions(path, p)) return fail(SystemErrorText(errno ? errno : EPERM));
+  return true;
+}
+
+bool DeleteShortcut(const QString &shellFolder, const QString &fileName, QString *error) {
+  const QString path = ShortcutPath(shellFolder, fileName);
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return true;
+  QFile file(path);
+  if (file.remove()) return true;
+  if (error) *error = file.errorString();
+  return false;
 }
 
 }  // namespace platform

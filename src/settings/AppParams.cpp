@@ -74,8 +74,8 @@ void InitAppParams(TAppParams &P, const QString &appDir) {
   P.LastProfileFile = P.ProfilesDir + QStringLiteral("/__Last.ini");
   P.ColorProgressDark = 0x00683F2D;
   P.ColorProgressLight = 0x00FF0000;
-  P.ColorOK = 0x00FF0000;
-  P.ColorError = 0x000000FF;
+  P.ColorOK = DefaultColorOK;
+  P.ColorError = DefaultColorError;
   P.DragAcceptDirectories = true;
   P.AcceptAllMediaFiles = false;
 }

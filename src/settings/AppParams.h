@@ -60,9 +60,16 @@ struct TAppParams {
   TPanelProfileInfo PanelProfile;
   QString BatPreview;
   TRunParams RunParams;
-  // "Parallel conversions": ffmpeg children at the same time; -1 one per processor core.
+  // How many conversions run at the same time: -1 one per processor core, else 1 to
+  // MaxParallelConversions.
   int ParallelConversions = -1;
 };
+
+constexpr int MaxParallelConversions = 32;
+
+// The colours of the status texts of a conversion under the system style.
+constexpr TColor DefaultColorOK = 0x00FF0000;
+constexpr TColor DefaultColorError = 0x000000FF;
 
 // Process-wide globals that live from start-up to exit.
 extern TAppParams AppParams;

@@ -96,7 +96,9 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   if (DirExists(lastDir)) s.LastDir = lastDir;
   s.DragAcceptDirectories = boolean("DragAcceptDirectories", s.DragAcceptDirectories);
   s.StyleName = str("StyleName", s.StyleName);
-  s.ParallelConversions = integer("ParallelConversions", s.ParallelConversions);
+  const int parallel = integer("ParallelConversions", s.ParallelConversions);
+  if (parallel == -1 || (parallel >= 1 && parallel <= MaxParallelConversions))
+    s.ParallelConversions = parallel;
   return s;
 }
 

@@ -39,8 +39,7 @@ struct TMainSettings {
   QString LastDir;  // initial folder of the Add files dialog
   bool DragAcceptDirectories = true;
   QString StyleName = QStringLiteral("Windows");
-  // ffmpeg children at the same time; -1 (or 0): one per processor core.
-  int ParallelConversions = -1;
+  int ParallelConversions = -1;  // -1 one per processor core
 };
 
 // True unless the settings file exists and its MAIN/Left reads as 0 (a Boolean, default

@@ -317,6 +317,12 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Options, gbLanguage, "Language"),
     LANG_TEXT(Options, lblVisualStyle, "Visual style:"),
     LANG_TEXT(Options, chGridLines, "Grid lines"),
+    LANG_TEXT(Options, btnOK, "OK"),
+    LANG_TEXT(Options, lblParallelConversions, "Parallel conversions:"),
+    LANG_TEXT(Options, udParallelConversions_Hint,
+              "How many files are converted at the same time (Auto: one per processor core)"),
+    LANG_TEXT(Options, ShortcutNotCreated, "Cannot create the launcher \"%s\".\\n%s"),
+    LANG_TEXT(Options, ShortcutNotDeleted, "Cannot delete the launcher \"%s\".\\n%s"),
     // About
     LANG_TEXT(About, Caption, "About"),
     LANG_TEXT(About, Donation, "DONATION"),

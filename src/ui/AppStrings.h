@@ -254,6 +254,11 @@ struct TOptionsModuleStrings {
   QString gbLanguage;
   QString lblVisualStyle;
   QString chGridLines;
+  QString btnOK;
+  QString lblParallelConversions;
+  QString udParallelConversions_Hint;
+  QString ShortcutNotCreated;
+  QString ShortcutNotDeleted;
 };
 
 struct TAboutModuleStrings {

@@ -45,6 +45,7 @@ TEST_F(MainSettingsTest, EachKeyFollowsItsReadingRule) {
   current.CueFileMask = QStringLiteral("<NO>. <TITLE>");
   current.ToolsDir = QStringLiteral("/current/tools");
   current.LastDir = QStringLiteral("/current/last");
+  current.ParallelConversions = 3;
 
   const struct {
     const char *line;
@@ -85,6 +86,16 @@ TEST_F(MainSettingsTest, EachKeyFollowsItsReadingRule) {
        [](const TMainSettings &s) { return s.LanguageIni == QStringLiteral("Polish.ini"); }},
       {"StyleName=Dark",
        [](const TMainSettings &s) { return s.StyleName == QStringLiteral("Dark"); }},
+      {"ParallelConversions=-1",
+       [](const TMainSettings &s) { return s.ParallelConversions == -1; }},
+      {"ParallelConversions=1", [](const TMainSettings &s) { return s.ParallelConversions == 1; }},
+      {"ParallelConversions=32",
+       [](const TMainSettings &s) { return s.ParallelConversions == 32; }},
+      {"ParallelConversions=0", [](const TMainSettings &s) { return s.ParallelConversions == 3; }},
+      {"ParallelConversions=33", [](const TMainSettings &s) { return s.ParallelConversions == 3; }},
+      {"ParallelConversions=-2", [](const TMainSettings &s) { return s.ParallelConversions == 3; }},
+      {"ParallelConversions=many",
+       [](const TMainSettings &s) { return s.ParallelConversions == 3; }},
   };
   for (const auto &c : cases)
     EXPECT_TRUE(c.holds(Read(QByteArray(c.line) + "\r\n", current))) << c.line;
@@ -135,6 +146,7 @@ TEST_F(MainSettingsTest, WrittenSettingsReadBackAndHandAddedKeysSurvive) {
   s.LastDir = dir.filePath(QStringLiteral("last"));
   s.DragAcceptDirectories = false;
   s.StyleName = QStringLiteral("Dark");
+  s.ParallelConversions = 6;
   TIniFile ini(Ini());
   ASSERT_TRUE(WriteMainSettings(ini, s));
 
@@ -157,6 +169,7 @@ TEST_F(MainSettingsTest, WrittenSettingsReadBackAndHandAddedKeysSurvive) {
   EXPECT_EQ(back.DragAcceptDirectories, false);
   EXPECT_EQ(back.StylesDir, s.StylesDir);
   EXPECT_EQ(back.StyleName, s.StyleName);
+  EXPECT_EQ(back.ParallelConversions, 6);
 
   const QString text = QString::fromUtf8(testsupport::ReadFile(Ini()));
   EXPECT_TRUE(text.startsWith(

@@ -1,5 +1,6 @@
 #include "app/gui/Application.h"
 
+#include <QAction>
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
@@ -58,7 +59,13 @@ void CreateForms(const QStringList &args) {
   FormProgress = new TFormProgress(FormMain);
   FormProgress->OnAppTitle = [](const QString &title) { FormMain->setWindowTitle(title); };
   FormProgress->OnAbortPressed = [] { FormMain->tmStart->start(); };
-  FormOptions = new TFormOptions(FormMain);
+  TOptionsOwner options;
+  options.SetLanguage = [](const QString &name) { FormMain->SetLanguageByDisplayName(name); };
+  options.GridLines = [] { return FormMain->GridLines; };
+  options.SetGridLines = [](bool on) { FormMain->SetGridLines(on); };
+  options.OptionsShortcut = FormMain->actShowOptions->shortcut();
+  options.ShortcutFileName = FormMain->ShortcutFileName;
+  FormOptions = new TFormOptions(FormMain, options);
   FormFileInfo = new TFormFileInfo(FormMain);
   FormErrors = new TFormErrors(FormMain);
   FormCmdLine = new TFormCmdLine(FormMain);

@@ -51,8 +51,10 @@
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "ui/LangIniList.h"
+#include "ui/VisualStyles.h"
 #include "ui/gui/Dialogs.h"
 #include "ui/gui/Options.h"
+#include "ui/gui/StyleManager.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 
@@ -112,6 +114,16 @@ const char *kPanelStyle = R"(
 #categoryContent QGroupBox { font-weight: normal; }
 )";
 
+const char *kToolBarStyle = R"(
+QToolBar#tbMain { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfd, stop:1 #e6e9ee);
+                  border-bottom: 1px solid #cfd4da; spacing: 2px; padding: 3px 6px; }
+QToolBar#tbMain QToolButton { min-width: 68px; min-height: 44px; padding: 2px 4px; border-radius: 5px; }
+QToolBar#tbMain QToolButton:hover { background: #dbe6f7; }
+QToolBar#tbMain QToolButton:pressed { background: #c5d6f1; }
+QToolBar#tbMain QToolButton#btnConvert { font-weight: bold; }
+QToolBar#tbMain QToolButton#btnConvert:enabled { color: #1d56b3; }
+)";
+
 }  // namespace
 
 TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(parent), fArgs(args) {
@@ -120,6 +132,14 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
 }
 
 TFormMain::~TFormMain() {
+  // The look of a visual style goes with the window that applied it.
+  if (VisualStyles) {
+    VisualStyles->OnStyleChanged = nullptr;
+    VisualStyles->OnGetMainWindowPos = nullptr;
+    if (!VisualStyles->IsSystemStyleActive()) VisualStyles->SetWindowsStyle();
+  }
+  delete VisualStyles;
+  VisualStyles = nullptr;
   delete Cue;
   Cue = nullptr;
   delete LangIniList;
@@ -177,6 +197,11 @@ void TFormMain::FormCreate() {
   dlgFileListInitialDir = ExeDir();
   LastAddFolder = ExeDir();
 
+  delete VisualStyles;
+  VisualStyles = new TVisualStyles(AppParams.StylesDir);
+  ConnectVisualStyles(*VisualStyles, this);
+  VisualStyles->OnStyleChanged = [this] { VisualStyleChanged(); };
+
   PrepareProfilesDir(AppParams.ProfilesDir, AppParams.ShippedProfilesDir);
   if (QFileInfo::exists(AppParams.LastProfileFile)) LoadProfile(AppParams.LastProfileFile);
 
@@ -184,6 +209,7 @@ void TFormMain::FormCreate() {
   SetLang();
   InitControls();
   GetProfiles();
+  if (!VisualStyleName.isEmpty()) VisualStyles->SetStyle(VisualStyleName);
 
   ParseRunParams();
   cpg->scrollToTop();
@@ -274,7 +300,10 @@ void TFormMain::CreateActions() {
   connect(actSaveFileList, &QAction::triggered, this, [this] { actSaveFileListExecute(); });
   connect(actExploreDirectory, &QAction::triggered, this, [this] { actExploreDirectoryExecute(); });
   connect(actShowOptions, &QAction::triggered, this, [] {
-    if (FormOptions) FormOptions->show();
+    if (!FormOptions) return;
+    FormOptions->show();
+    FormOptions->raise();
+    FormOptions->activateWindow();
   });
   connect(actShowProgressWindow, &QAction::triggered, this, [] {
     if (FormProgress) FormProgress->show();
@@ -393,16 +422,7 @@ void TFormMain::CreateToolBar() {
   tbMain->setIconSize(QSize(26, 26));
   tbMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   tbMain->setContextMenuPolicy(Qt::PreventContextMenu);
-  tbMain->setStyleSheet(QStringLiteral(
-      "QToolBar#tbMain { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfd, "
-      "stop:1 #e6e9ee);"
-      " border-bottom: 1px solid #cfd4da; spacing: 2px; padding: 3px 6px; }"
-      "QToolBar#tbMain QToolButton { min-width: 68px; min-height: 44px; padding: 2px 4px; "
-      "border-radius: 5px; }"
-      "QToolBar#tbMain QToolButton:hover { background: #dbe6f7; }"
-      "QToolBar#tbMain QToolButton:pressed { background: #c5d6f1; }"
-      "QToolBar#tbMain QToolButton#btnConvert { font-weight: bold; }"
-      "QToolBar#tbMain QToolButton#btnConvert:enabled { color: #1d56b3; }"));
+  tbMain->setStyleSheet(QLatin1String(kToolBarStyle));
 
   auto add = [this](QToolButton *&b, const char *name, QAction *action) {
     b = new QToolButton(tbMain);
@@ -1121,6 +1141,25 @@ void TFormMain::EnableAll() {
   cbCueEncoding->setEnabled(true);
   for (QAction *a : Actions) a->setEnabled(true);
   InitControls();
+}
+
+void TFormMain::VisualStyleChanged() {
+  // A widget's own style sheet wins over the application's: the window's own look of the
+  // tool bar, the settings panels and the grid holds only under the system style.
+  const bool own = !VisualStyles || VisualStyles->IsSystemStyleActive();
+  tbMain->setStyleSheet(own ? QLatin1String(kToolBarStyle) : QString());
+  cpg->setStyleSheet(own ? QLatin1String(kPanelStyle) : QString());
+  SetGridLines(GridLines);
+  // The profile box takes its colours from the style (qproperty-itemColor ...).
+  cbProfile->ResetColors();
+  cbProfile->style()->unpolish(cbProfile);
+  cbProfile->style()->polish(cbProfile);
+  // Its height depends on the style's frame and padding around the two-line entries.
+  cbProfile->updateGeometry();
+  cbProfile->update();
+
+  ApplyStyleStatusColors();
+  RepaintCpg();
 }
 
 void TFormMain::RepaintCpg() {

@@ -62,6 +62,11 @@ class TFormMain : public QMainWindow {
   // Shows or hides the grid lines of both lists.
   void SetGridLines(bool on);
   bool GridLines = false;
+  // The visual style was switched (TVisualStyles::StyleChanged).
+  void VisualStyleChanged();
+  // The status colours of the active visual style (the system ones where it gives none);
+  // the file list's status texts change with them.
+  void ApplyStyleStatusColors();
 
   // Language (MainSettings.cpp).
   void InitLang();

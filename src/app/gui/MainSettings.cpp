@@ -31,6 +31,7 @@
 #include "ui/FormatLangStr.h"
 #include "ui/LangIniList.h"
 #include "ui/SystemLanguage.h"
+#include "ui/VisualStyles.h"
 #include "ui/gui/Dialogs.h"
 #include "ui/gui/Options.h"
 #include "util/IniFile.h"
@@ -113,7 +114,7 @@ TMainSettings TFormMain::GetMainSettings() const {
   s.GridLines = GridLines;
   s.LastDir = dlgOpenInitialDir;
   s.DragAcceptDirectories = AppParams.DragAcceptDirectories;
-  s.StyleName = VisualStyleName;
+  s.StyleName = VisualStyles ? VisualStyles->ActiveStyle().Name : VisualStyleName;
   s.ParallelConversions = AppParams.ParallelConversions;
   return s;
 }
@@ -180,11 +181,41 @@ void TFormMain::SaveSettingsToIni() {
 
 void TFormMain::SetGridLines(bool on) {
   GridLines = on;
-  const QString sheet = on ? QStringLiteral(
-                                 "QTreeView::item { border-right: 1px solid palette(mid); "
-                                 "border-bottom: 1px solid palette(mid); }")
-                           : QString();
+  // Under a visual style the lines take the colour the style gives the items' borders.
+  const bool styled = VisualStyles && !VisualStyles->IsSystemStyleActive();
+  QString sheet;
+  if (on && styled)
+    sheet = QStringLiteral(
+        "QTreeView::item { border-right-width: 1px; border-right-style: solid; "
+        "border-bottom-width: 1px; border-bottom-style: solid; }");
+  else if (on)
+    sheet = QStringLiteral(
+        "QTreeView::item { border-right: 1px solid palette(mid); "
+        "border-bottom: 1px solid palette(mid); }");
   for (QTreeWidget *list : {lv, lvCue}) list->setStyleSheet(sheet);
+}
+
+void TFormMain::ApplyStyleStatusColors() {
+  const TColor oldOK = AppParams.ColorOK;
+  const TColor oldError = AppParams.ColorError;
+  AppParams.ColorOK = DefaultColorOK;
+  AppParams.ColorError = DefaultColorError;
+  if (VisualStyles)
+    for (const auto &[role, text] : VisualStyles->Palette(VisualStyles->ActiveStyle().Index)) {
+      const QColor c = QColor::fromString(text);
+      if (!c.isValid()) continue;
+      if (role == QLatin1String("status-ok")) AppParams.ColorOK = ToTColor(c);
+      if (role == QLatin1String("status-error")) AppParams.ColorError = ToTColor(c);
+    }
+  for (int i = 0; i < lv->topLevelItemCount(); ++i) {
+    QTreeWidgetItem *row = lv->topLevelItem(i);
+    const QBrush brush = row->foreground(lvcStatus);
+    if (brush.style() == Qt::NoBrush) continue;
+    if (brush.color() == FromTColor(oldOK))
+      row->setForeground(lvcStatus, FromTColor(AppParams.ColorOK));
+    else if (brush.color() == FromTColor(oldError))
+      row->setForeground(lvcStatus, FromTColor(AppParams.ColorError));
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -405,9 +436,9 @@ int TFormMain::cbProfileMeasureItem(int) const {
 void TFormMain::cbProfileDrawItem(QPainter *painter, int index, const QRect &rect, bool focused) {
   TPanelProfileInfo &colours = AppParams.PanelProfile;
   colours.ColorPanelBackground = 0x585858;
-  colours.ColorItem = 0xE8E8E8;
+  colours.ColorItem = ToTColor(cbProfile->itemColor());
   colours.ColorItemFocused = ToTColor(cbProfile->palette().color(QPalette::Highlight));
-  colours.ColorFont = 0x000000;
+  colours.ColorFont = ToTColor(cbProfile->itemTextColor());
 
   const TProfileDisplay d = ParseProfileDisplay(cbProfile->itemText(index));
   const TColor background = d.HasBackground ? d.Background : colours.ColorItem;

@@ -35,6 +35,23 @@ class TProfileItemDelegate : public QStyledItemDelegate {
 
 TProfileComboBox::TProfileComboBox(QWidget *parent) : QComboBox(parent) {
   setItemDelegate(new TProfileItemDelegate(this));
+  ResetColors();
+}
+
+void TProfileComboBox::setItemColor(const QColor &c) {
+  fItemColor = c;
+  update();
+}
+
+void TProfileComboBox::setItemTextColor(const QColor &c) {
+  fItemTextColor = c;
+  update();
+}
+
+void TProfileComboBox::ResetColors() {
+  fItemColor = QColor(0xE8, 0xE8, 0xE8);
+  fItemTextColor = QColor(0, 0, 0);
+  update();
 }
 
 QSize TProfileComboBox::sizeHint() const {

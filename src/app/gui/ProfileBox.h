@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QComboBox>
 #include <functional>
 
@@ -9,8 +10,19 @@ class QPainter;
 // and painted by the owner's handlers.
 class TProfileComboBox : public QComboBox {
   Q_OBJECT
+  // Background and text of an entry without colours of its own; a visual style sets them
+  // (qproperty-itemColor, qproperty-itemTextColor).
+  Q_PROPERTY(QColor itemColor READ itemColor WRITE setItemColor)
+  Q_PROPERTY(QColor itemTextColor READ itemTextColor WRITE setItemTextColor)
  public:
   explicit TProfileComboBox(QWidget *parent = nullptr);
+
+  QColor itemColor() const { return fItemColor; }
+  void setItemColor(const QColor &c);
+  QColor itemTextColor() const { return fItemTextColor; }
+  void setItemTextColor(const QColor &c);
+  // Back to the colours of the system style.
+  void ResetColors();
 
   // Height of an entry.
   std::function<int(int index)> OnMeasureItem;
@@ -22,4 +34,8 @@ class TProfileComboBox : public QComboBox {
 
  protected:
   void paintEvent(QPaintEvent *event) override;
+
+ private:
+  QColor fItemColor;
+  QColor fItemTextColor;
 };

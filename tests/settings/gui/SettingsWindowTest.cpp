@@ -80,34 +80,8 @@ QList<QWidget *> AllWindows() {
 }  // namespace
 
 // The windows over a program folder of the test's own, with the shipped language files.
-class SettingsWindowTest : public ::testing::Test {
+class SettingsWindowTest : public TProgramFolderFixture {
  protected:
-  QTemporaryDir app;
-  TTestDialogs *dialogs = nullptr;
-  TFormMain *M = nullptr;
-
-  void SetUp() override {
-    CopyFolder(QStringLiteral(VELMORA_SOURCE_DIR "/resources/lang"), Path(QStringLiteral("lang")));
-    ProgramDirOverride = app.path();
-    dialogs = InstallTestDialogs();
-  }
-  void TearDown() override {
-    if (FormMain) DestroyForms();
-    ProgramDirOverride.clear();
-    SetDialogService(MakeHeadlessDialogService());
-  }
-  QString Path(const QString &rel) const { return app.path() + QLatin1Char('/') + rel; }
-  QString Ini() const { return Path(QStringLiteral("Velmora.ini")); }
-  void Start(const QStringList &args = {}) {
-    CreateForms(args);
-    M = FormMain;
-  }
-  // Closes the program as the user does and starts it anew.
-  void Restart() {
-    ASSERT_TRUE(M->FormClose());
-    DestroyForms();
-    Start();
-  }
   // Texts of another language (the built-in English or a shipped file) that some window
   // still shows where the language in use has a text of its own.
   QStringList ForeignTextsLeft() {
