@@ -194,16 +194,8 @@ QStringList HiddenFiles(const QString &dir) {
   return QDir(dir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-TScopedEnv::TScopedEnv(const char *name, const QByteArray &value)
-    : fName(name), fHad(qEnvironmentVariableIsSet(name)), fOld(qgetenv(name)) {
+TScopedEnv::TScopedEnv(const char *name, const QByteArray &value) : fGuard(name) {
   qputenv(name, value);
-}
-
-TScopedEnv::~TScopedEnv() {
-  if (fHad)
-    qputenv(fName, fOld);
-  else
-    qunsetenv(fName);
 }
 
 TScopedHome::TScopedHome(const QString &home)

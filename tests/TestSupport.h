@@ -118,14 +118,9 @@ QStringList HiddenFiles(const QString &dir);
 class TScopedEnv {
  public:
   TScopedEnv(const char *name, const QByteArray &value);
-  ~TScopedEnv();
-  TScopedEnv(const TScopedEnv &) = delete;
-  TScopedEnv &operator=(const TScopedEnv &) = delete;
 
  private:
-  const char *fName;
-  bool fHad;
-  QByteArray fOld;
+  TEnvGuard fGuard;
 };
 
 // Points HOME and XDG_CONFIG_HOME into `home` for the lifetime of the object, with the XDG
