@@ -341,10 +341,10 @@ void TFormMain::lvSelectItem() {
     actExploreDirectory->setEnabled(true);
   }
   // The file information and command-line windows follow the selected file.
-  const bool follow =
-      (FormFileInfo && FormFileInfo->isVisible()) || (FormCmdLine && FormCmdLine->isVisible());
-  if (follow && !fFileInfoSelecting && !bConverting && sel && sel->isSelected())
+  if (FormFileInfo && FormFileInfo->isVisible() && !fFileInfoSelecting && !bConverting && sel &&
+      sel->isSelected())
     UpdateFileInfo(LvItemPath(sel));
+  if (FormCmdLine && FormCmdLine->isVisible() && !bConverting) actShowCmdLineExecute(lv);
 }
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
