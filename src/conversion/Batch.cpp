@@ -164,12 +164,23 @@ QStringList ScriptFooterLines() {
   return {QString(), QStringLiteral("printf 'Press Enter to continue . . . '; read -r _")};
 }
 
-bool WriteScriptFile(const QString &path, const QStringList &lines) {
+bool WriteScriptFile(const QString &path, const QStringList &lines, QString *error) {
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  for (const QString &line : lines) f.write(line.toUtf8() + '\n');
-  if (!f.commit()) return false;
-  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
-                                  QFileDevice::ExeGroup | QFileDevice::ExeOther);
+  auto fail = [&] {
+    if (error) *error = f.errorString();
+    f.cancelWriting();
+    return false;
+  };
+  if (!f.open(QIODevice::WriteOnly)) return fail();
+  QByteArray bytes;
+  for (const QString &line : lines) bytes += line.toUtf8() + '\n';
+  if (f.write(bytes) != bytes.size()) return fail();
+  // The run bits go on before the rename, so the file never stands there without them.
+  f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                   QFileDevice::ExeOther);
+  if (!f.commit()) {
+    if (error) *error = f.errorString();
+    return false;
+  }
   return true;
 }

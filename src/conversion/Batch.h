@@ -95,5 +95,7 @@ QStringList ScriptHeaderLines(const QString &ffmpegPath);
 QString ScriptRowCommentLine(int counter);
 QString ScriptCommandLine(const QStringList &args);
 QStringList ScriptFooterLines();
-// Writes the script (UTF-8, LF line ends) and sets its run bits. False when it cannot be written.
-bool WriteScriptFile(const QString &path, const QStringList &lines);
+// Writes the script (UTF-8, LF line ends) under a temporary name, renames it into place and
+// sets its run bits. False, with the reason in `error`, when it cannot be written; a file
+// that stood under the name is then left as it was.
+bool WriteScriptFile(const QString &path, const QStringList &lines, QString *error = nullptr);

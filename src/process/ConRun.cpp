@@ -36,22 +36,30 @@ void Idle() {
   if (IdleHandler()) IdleHandler()();
 }
 
-// The running child. A run started from inside a line handler replaces it; the outer one is
-// restored when the inner run returns.
-QProcess *RunningChild = nullptr;
+// The running children, the one started last at the end. A run started from inside a line
+// handler runs inside the outer one; the outer one is current again when the inner run returns.
+QList<QProcess *> RunningChildren;
 
 struct TChildScope {
-  QProcess *prevChild;
   qint64 prevPid;
-  TChildScope(QProcess *p) : prevChild(RunningChild), prevPid(ConsoleProcessHandle) {
-    RunningChild = p;
+  TChildScope(QProcess *p) : prevPid(ConsoleProcessHandle) {
+    RunningChildren.append(p);
     ConsoleProcessHandle = p->processId();
   }
   ~TChildScope() {
-    RunningChild = prevChild;
+    RunningChildren.removeLast();
     ConsoleProcessHandle = prevPid;
   }
 };
+
+// The running child `pid`; the one started last for 0; null when there is none.
+QProcess *RunningChild(qint64 pid) {
+  if (RunningChildren.isEmpty()) return nullptr;
+  if (pid == 0) return RunningChildren.last();
+  for (QProcess *p : RunningChildren)
+    if (p->processId() == pid) return p;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -129,7 +137,7 @@ QString ConsoleCommandLine(const QString &appPath, const QString &params) {
 }
 
 quint32 RunConsole(const QString &appPath, const QStringList &args, QStringList *output,
-                   const QString &workDir) {
+                   const QString &workDir, const TConsoleStartHandler &started) {
   QProcess proc;
   proc.setProcessChannelMode(QProcess::MergedChannels);
   QString dir = workDir;
@@ -147,6 +155,7 @@ quint32 RunConsole(const QString &appPath, const QStringList &args, QStringList 
 
   TChildScope scope(&proc);
   const qint64 pid = proc.processId();
+  if (started) started(pid);
   bool outputClosed = false;
   QObject::connect(&proc, &QProcess::readChannelFinished, [&outputClosed] { outputClosed = true; });
 
@@ -193,16 +202,16 @@ quint32 RunConsole(const QString &appPath, const QStringList &args, QStringList 
   return exitCode;
 }
 
-bool WriteToConsole(const QString &text) {
-  QProcess *p = RunningChild;
+bool WriteToConsole(const QString &text, qint64 pID) {
+  QProcess *p = RunningChild(pID);
   if (!p || p->state() != QProcess::Running) return false;
   const QByteArray bytes = text.toLatin1();
   if (p->write(bytes) != bytes.size()) return false;
   return p->waitForBytesWritten(1000) && p->bytesToWrite() == 0;
 }
 
-bool TerminateConsoleProcess() {
-  QProcess *p = RunningChild;
+bool TerminateConsoleProcess(qint64 pID) {
+  QProcess *p = RunningChild(pID);
   if (!p || p->state() == QProcess::NotRunning) return false;
   p->kill();
   return true;

@@ -67,19 +67,25 @@ QString ConsoleStartErrorMessage(int code);
 // `params` when they are not blank.
 QString ConsoleCommandLine(const QString &appPath, const QString &params);
 
+// Called once the child has started, with its process id, before its first line.
+using TConsoleStartHandler = std::function<void(qint64 pID)>;
+
 // Runs `appPath` with `args` (each one argument, never split) in `workDir` (empty: the
 // program's folder), collects its lines into `output` (optional) and returns its exit code;
 // 128 + signal number when it was killed by a signal. Throws EOSError when it cannot start.
+// A run started from a line or idle handler runs inside the one that called the handler;
+// `started` tells the caller which child is its own.
 // QProcess reports the end of a child's output only when the child ends, so a child that
 // closes its output and lives on is waited for (the idle handler keeps the window alive and
 // a forced abort still works); the 259 "still active" code remains for a child that has
 // not ended 5 s after that.
 quint32 RunConsole(const QString &appPath, const QStringList &args, QStringList *output,
-                   const QString &workDir = QString());
+                   const QString &workDir = QString(), const TConsoleStartHandler &started = {});
 
-// Writes the characters of `text` as single bytes, without a line end, to the running
-// child's standard input. False when no child runs or the write fails.
-bool WriteToConsole(const QString &text);
+// Writes the characters of `text` as single bytes, without a line end, to the standard
+// input of the running child `pID` (0: the one started last). False when no such child runs
+// or the write fails.
+bool WriteToConsole(const QString &text, qint64 pID = 0);
 
-// Kills the running child; false when none runs.
-bool TerminateConsoleProcess();
+// Kills the running child `pID` (0: the one started last); false when no such child runs.
+bool TerminateConsoleProcess(qint64 pID = 0);

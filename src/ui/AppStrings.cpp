@@ -42,7 +42,7 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, dlgOpenProfile_Filter, "Ini files (*.INI)"),
     LANG_TEXT(Main, dlgSaveFileList_Filter, "File list (*.LST)"),
     LANG_TEXT(Main, dlgOpenFileList_Filter, "File list (*.LST)"),
-    LANG_TEXT(Main, dlgSaveBAT_Filter, "Batch files (*.BAT)"),
+    LANG_TEXT(Main, dlgSaveBAT_Filter, "Shell scripts (*.sh)"),
     LANG_TEXT(Main, dlgOpen_Filter1, "APE audio files"),
     LANG_TEXT(Main, Custom, "Custom"),
     LANG_TEXT(Main, mnuFile, "File"),

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "settings/AppParams.h"
 #include "conversion/EncodingParams.h"
 #include "conversion/RunState.h"
 #include "media/FFmpegProbe.h"
 #include "process/ConRun.h"
 #include "process/ErrorLog.h"
 #include "process/ProgressInfo.h"
+#include "settings/AppParams.h"
 #include "util/KW_FileSystem.h"
 
 namespace {
@@ -239,4 +239,38 @@ TEST(RunConsoleFFmpeg, QStopsALongConversion) {
   TVideoFileInfo vfi;
   ProbeMediaFile(out, testsupport::FFmpeg(), vfi);
   EXPECT_LT(vfi.Seconds, 3600u);
+}
+
+// A run started from a line handler runs inside the outer one; the outer child can be
+// stopped by its id while the inner one goes on.
+TEST(RunConsole, AChildIsStoppedByItsIdNotTheOneStartedLast) {
+  qint64 outerPid = 0, innerPid = 0;
+  quint32 innerCode = 1;
+  bool outerStopped = false;
+  QStringList innerOut;
+  SetConsoleLineHandler([&](qint64 pid, const QString &line) {
+    if (line == QLatin1String("outer") && innerPid == 0) {
+      EXPECT_EQ(pid, outerPid);
+      innerCode = RunConsole(
+          QStringLiteral("/bin/sh"),
+          {QStringLiteral("-c"), QStringLiteral("echo inner; read -r x; echo \"got $x\"")},
+          &innerOut, QString(), [&](qint64 p) { innerPid = p; });
+    } else if (line == QLatin1String("inner")) {
+      EXPECT_EQ(ConsoleProcessHandle, innerPid);
+      outerStopped = TerminateConsoleProcess(outerPid);
+      EXPECT_TRUE(WriteToConsole(QStringLiteral("y\n"), innerPid));
+    }
+  });
+  const quint32 outerCode =
+      RunConsole(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("echo outer; exec sleep 30")}, nullptr,
+                 QString(), [&](qint64 p) { outerPid = p; });
+  SetConsoleLineHandler({});
+  EXPECT_NE(outerPid, 0);
+  EXPECT_TRUE(outerStopped);
+  EXPECT_EQ(outerCode, 128u + 9u);  // SIGKILL
+  EXPECT_EQ(innerCode, 0u);
+  EXPECT_EQ(innerOut.value(1), QStringLiteral("got y"));
+  EXPECT_EQ(ConsoleProcessHandle, 0);
+  EXPECT_FALSE(TerminateConsoleProcess(outerPid));  // no longer running
 }

@@ -42,6 +42,7 @@
 #include "app/gui/ProfileBox.h"
 #include "conversion/ConversionEngine.h"
 #include "conversion/RunState.h"
+#include "conversion/gui/CmdLine.h"
 #include "cue/CUEFiles.h"
 #include "process/ConRun.h"
 #include "process/gui/Errors.h"
@@ -289,6 +290,17 @@ void TFormMain::CreateActions() {
       ShowUnhandledError(QString::fromUtf8(e.what()));
     }
   });
+  connect(actSaveBAT, &QAction::triggered, this, [this] { actSaveBATExecute(); });
+  connect(actPlay, &QAction::triggered, this, [this] {
+    // A player that cannot be started: the program's error handler tells why.
+    try {
+      actPlayExecute();
+    } catch (const std::exception &e) {
+      ShowUnhandledError(QString::fromUtf8(e.what()));
+    }
+  });
+  connect(actShowCmdLine, &QAction::triggered, this,
+          [this] { actShowCmdLineExecute(actShowCmdLine); });
   connect(actAddFiles, &QAction::triggered, this, [this] { actAddFilesExecute(); });
   connect(actAddFolder, &QAction::triggered, this, [this] { actAddFolderExecute(); });
   connect(actMinimizeToTray, &QAction::triggered, this, [this] { actMinimizeToTrayExecute(); });
@@ -445,13 +457,17 @@ void TFormMain::CreateToolBar() {
   // Present but hidden: the preview button and the About button.
   btnPlay = new QToolButton(tbMain);
   btnPlay->setObjectName(QStringLiteral("btnPlay"));
-  BindButton(btnPlay, actPlay);
+  connect(btnPlay, &QToolButton::clicked, this, [this] { btnPlayClick(); });
+  connect(actPlay, &QAction::changed, btnPlay,
+          [this] { btnPlay->setEnabled(actPlay->isEnabled()); });
+  btnPlay->setEnabled(actPlay->isEnabled());
   popPreview_Filters = new QMenu(btnPlay);
   popPreview_Filters->setObjectName(QStringLiteral("popPreview_Filters"));
   for (int percent = 0; percent <= 90; percent += 10) {
     QAction *mi = popPreview_Filters->addAction(QString());
     mi->setObjectName(QStringLiteral("miStartF") + QString::number(percent));
     mi->setData(percent);
+    connect(mi, &QAction::triggered, this, [this, mi] { StartFromPercent_Filters(mi); });
   }
   btnPlay->setMenu(popPreview_Filters);
   btnPlay->setVisible(false);
@@ -772,7 +788,8 @@ void TFormMain::closeEvent(QCloseEvent *event) {
     event->accept();
     // The tool windows belong to the main window; they go with it.
     for (QWidget *w : {static_cast<QWidget *>(FormProgress), static_cast<QWidget *>(FormErrors),
-                       static_cast<QWidget *>(FormAbout), static_cast<QWidget *>(FormOptions)})
+                       static_cast<QWidget *>(FormAbout), static_cast<QWidget *>(FormOptions),
+                       static_cast<QWidget *>(FormCmdLine)})
       if (w) w->hide();
     ti->hide();
   } else {
@@ -1224,11 +1241,6 @@ void TFormMain::actShowHideMainWindowExecute() {
   }
   InitControls();
 }
-
-// ---------------------------------------------------------------------------------------
-// Operations of other parts of the program; their places in the start-up and shut-down
-// order are fixed here.
-void TFormMain::ClosePreview() {}
 
 QString HomePageUrl() { return QStringLiteral("https://velmora.app"); }
 

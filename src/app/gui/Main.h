@@ -99,7 +99,6 @@ class TFormMain : public QMainWindow {
   void SetDefaultParams();
   void SetLang();
   void InitControls();
-  void ClosePreview();
   void actSetDefaultEncoderSettingsExecute();
 
   // The window as a whole.
@@ -191,9 +190,13 @@ class TFormMain : public QMainWindow {
 
   // The batch conversion.
   void actConvertExecute();
+  // Asks for a script file and writes the run as a shell script instead of converting.
+  void actSaveBATExecute();
   // The encoder controls as a plain snapshot, and the command line built from them into `ep`
   // (the caller sets ep.li, ep.fIn and ep.fOut first).
   TEncoderControls GetEncoderControls() const;
+  // The snapshot with the texts of the CUE row ep.li (when set).
+  TEncoderControls EncoderControlsFor(const TEncodingParams &ep) const;
   // Sets the encoder controls from a snapshot (texts not in a list leave that box as it is).
   void ApplyEncoderControls(const TEncoderControls &c);
   void GetEncodingParams(TEncodingParams &ep, bool ShowErrors);
@@ -214,6 +217,24 @@ class TFormMain : public QMainWindow {
   // A run asked the program to end (auto-close, "Close application", output folder missing
   // in a command-line run).
   bool bProgramEndRequested = false;
+
+  // Command line and preview (MainPreview.cpp).
+  // F2: shows or hides the command-line window; with Sender == lv (a list's selection
+  // changed while the window is visible) it refreshes and shows the window.
+  void actShowCmdLineExecute(QObject *Sender);
+  // F5: plays the selected row of the active list (the first row when none is selected)
+  // with ffplay. It returns when the player ends; a preview asked for meanwhile replaces the
+  // one playing.
+  void actPlayExecute();
+  void btnPlayClick();
+  // An item of the Play button's menu: plays from its percentage of the file.
+  void StartFromPercent_Filters(QObject *Sender);
+  // Stops a running preview; nothing when none plays.
+  void ClosePreview();
+  // The process id of the running player; 0 when none plays.
+  qint64 PreviewPid() const { return fPreviewPid; }
+  int PreviewStartPercent = 0;       // 0..100: where the percentage menu starts the preview
+  bool bPreviewFromPercent = false;  // the current preview was started from that menu
 
   // Start-up and timers.
   QSystemTrayIcon *ti = nullptr;
@@ -415,6 +436,20 @@ class TFormMain : public QMainWindow {
   bool fReportToStdErr = false;  // the command line is being read
   // Waiting for ShowInputProblems: the line naming file and reason, and the "listed in" part.
   QList<QPair<QString, QString>> fInputProblems;
+  // The preview: the player running now (0: none), whether a call of actPlayExecute is
+  // playing, and the player asked for meanwhile, which it starts when its own has ended.
+  qint64 fPreviewPid = 0;
+  // Counts the previews asked for and the stops: a preview whose probe outlived a later
+  // request or a stop does not play.
+  quint64 fPreviewRequest = 0;
+  bool fPreviewPlaying = false;
+  bool fPreviewAsked = false;
+  QString fPreviewPlayer;
+  QStringList fPreviewArgs;
+  // A refresh of the command-line window runs (it probes the file); one asked for meanwhile
+  // follows it.
+  bool fCmdLineRefreshing = false;
+  bool fCmdLineAgain = false;
   bool fFileInfoSelecting = false;  // F10 selects a first row and reports it itself
   bool fFileInfoProbing = false;
   QString fFileInfoPending;

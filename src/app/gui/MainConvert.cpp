@@ -90,16 +90,22 @@ TEncoderControls TFormMain::GetEncoderControls() const {
   c.AfterConversion = cbAfterConversion->currentIndex();
   c.OutDir = edOutDir->text();
   c.IsCue = IsCue();
+  c.bPreviewFromPercent = bPreviewFromPercent;
   return c;
 }
 
-void TFormMain::GetEncodingParams(TEncodingParams &ep, bool ShowErrors) {
+TEncoderControls TFormMain::EncoderControlsFor(const TEncodingParams &ep) const {
   TEncoderControls c = GetEncoderControls();
   if (ep.li) {
     const auto *row = static_cast<const QTreeWidgetItem *>(ep.li);
     c.CueRowCaption = row->text(0);
     for (int i = kCueSubItemOffset; i < row->columnCount(); ++i) c.CueSubItems.append(row->text(i));
   }
+  return c;
+}
+
+void TFormMain::GetEncodingParams(TEncodingParams &ep, bool ShowErrors) {
+  const TEncoderControls c = EncoderControlsFor(ep);
   QStringList errors;
   ::GetEncodingParams(c, ep, ShowErrors ? &errors : nullptr);
   for (const QString &e : errors) ShowWarning(this, e);
@@ -180,6 +186,17 @@ void TFormMain::actConvertExecute() {
   bAbortForced = false;
 }
 
+void TFormMain::actSaveBATExecute() {
+  const QString file =
+      Dialogs().SaveFileName(this, AppStrings->Main.actSaveBAT, dlgSaveBATInitialDir,
+                             QtFilter(dlgSaveBATFilter), QStringLiteral("sh"));
+  if (file.isEmpty()) return;
+  BatFileName = file;
+  bSaveBatOnly = true;
+  TFinally back([] { bSaveBatOnly = false; });
+  actConvert->trigger();
+}
+
 bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
   const TMainModuleStrings &M = AppStrings->Main;
   const TRunParams &run = AppParams.RunParams;
@@ -212,6 +229,8 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
 
   FormErrors->ClearErrors();
   ClosePreview();
+  PreviewStartPercent = 0;
+  bPreviewFromPercent = false;
   EncodingParams.StartOffsetMs = 0;
 
   const bool cue = IsCue();
@@ -309,9 +328,17 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
     // Script mode: the decisions of a run, written as a script; nothing runs.
     for (const TConversionJob &job : plan.Jobs)
       if (job.Skipped()) FormProgress->lblStatus->setText(M.Skipped);
-    if (plan.SettingsError) return false;
-    if (!BatFileName.isEmpty())
-      WriteScriptFile(BatFileName, ScriptLines(plan, EncodingParams.ffmpeg));
+    if (plan.SettingsError) {
+      // No script is written; the user who asked for one learns why.
+      GetEncodingParams(EncodingParams, true);
+      return false;
+    }
+    QString error;
+    if (!BatFileName.isEmpty() &&
+        !WriteScriptFile(BatFileName, ScriptLines(plan, EncodingParams.ffmpeg), &error)) {
+      ShowWarning(this, FormatLangStr(M.CannotWriteFile, BatFileName) + QLatin1Char('\n') + error);
+      return false;
+    }
     FormProgress->actAbort->setText(sClose);
     LastRunExitStatus = 0;
     return true;

@@ -25,6 +25,7 @@
 #include "app/gui/Main.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/RunState.h"
+#include "conversion/gui/CmdLine.h"
 #include "cue/CUEFiles.h"
 #include "cue/CuePage.h"
 #include "cue/CueUtils.h"
@@ -443,6 +444,7 @@ void TFormMain::lvCueSelectItem() {
   if (FormCueTracks && FormCueTracks->isVisible()) FormCueTracks->GetInfoFromItem(row);
   if (FormFileInfo && FormFileInfo->isVisible() && !fFileInfoSelecting && !bConverting)
     UpdateFileInfo(row->text(CueCol(5)));
+  if (FormCmdLine && FormCmdLine->isVisible() && !bConverting) actShowCmdLineExecute(lv);
 }
 
 TCueOutNameInfo TFormMain::CueRowNameInfo(const QTreeWidgetItem *li) const {

@@ -32,15 +32,6 @@
 
 namespace {
 
-// Splits "Caption|*.a;*.b" into the form Qt's file dialogs take: "Caption (*.a *.b)".
-QString QtFilter(const QString &filter) {
-  const int bar = filter.indexOf(QLatin1Char('|'));
-  if (bar < 0) return filter;
-  QString masks = filter.mid(bar + 1);
-  masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-  return filter.left(bar) + QStringLiteral(" (") + masks + QLatin1Char(')');
-}
-
 QFont BoldOf(const QFont &f) {
   QFont b = f;
   b.setBold(true);
@@ -350,10 +341,10 @@ void TFormMain::lvSelectItem() {
     actExploreDirectory->setEnabled(true);
   }
   // The file information and command-line windows follow the selected file.
-  const bool follow =
-      (FormFileInfo && FormFileInfo->isVisible()) || (FormCmdLine && FormCmdLine->isVisible());
-  if (follow && !fFileInfoSelecting && !bConverting && sel && sel->isSelected())
+  if (FormFileInfo && FormFileInfo->isVisible() && !fFileInfoSelecting && !bConverting && sel &&
+      sel->isSelected())
     UpdateFileInfo(LvItemPath(sel));
+  if (FormCmdLine && FormCmdLine->isVisible() && !bConverting) actShowCmdLineExecute(lv);
 }
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event) {

@@ -45,13 +45,6 @@ TColor ToTColor(const QColor &c) {
   return static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
-// "Caption|*.a" in the form Qt's file dialogs take: "Caption (*.a)".
-QString QtFilter(const QString &filter) {
-  const qsizetype bar = filter.indexOf(QLatin1Char('|'));
-  if (bar < 0) return filter;
-  return filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + QLatin1Char(')');
-}
-
 QString SamePathText(const QString &path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toUpper();
 }

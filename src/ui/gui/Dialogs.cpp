@@ -80,3 +80,11 @@ bool AskYesNo(QWidget *owner, const QString &text) {
   return Dialogs().Message(owner, text, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
                            QMessageBox::No) == QMessageBox::Yes;
 }
+
+QString QtFilter(const QString &filter) {
+  const qsizetype bar = filter.indexOf(QLatin1Char('|'));
+  if (bar < 0) return filter;
+  QString masks = filter.mid(bar + 1);
+  masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+  return filter.left(bar) + QStringLiteral(" (") + masks + QLatin1Char(')');
+}

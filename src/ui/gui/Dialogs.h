@@ -34,6 +34,9 @@ TDialogService &Dialogs();
 void SetDialogService(std::unique_ptr<TDialogService> service);
 std::unique_ptr<TDialogService> MakeHeadlessDialogService();
 
+// Splits "Caption|*.a;*.b" into the form Qt's file dialogs take: "Caption (*.a *.b)".
+QString QtFilter(const QString &filter);
+
 // Shortcuts for the common boxes.
 void ShowWarning(QWidget *owner, const QString &text);
 bool AskYesNo(QWidget *owner, const QString &text);
