@@ -35,7 +35,8 @@ SECTIONS=("$@")
 [ ${#SECTIONS[@]} -gt 0 ] || SECTIONS=(batch tiny cue series listfill)
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target velmora -j"${JOBS:-2}" >/dev/null
+# Everything is built up front, so no build runs beside the timed commands.
+cmake --build build --target velmora bench_listfill -j"${JOBS:-2}" >/dev/null
 
 W=${BENCH_DIR:-$(mktemp -d /tmp/velmora-bench.XXXXXX)}
 mkdir -p "$W"
@@ -54,8 +55,8 @@ secs() { awk -v s="$1" -v k="$SCALE" 'BEGIN { v = s * k; if (v < 1) v = 1; print
 # for the encoder).
 make_flac() {
   ffmpeg -nostdin -v error -y -f lavfi -i "anoisesrc=d=$2:c=pink:r=44100:a=0.2:s=$3" \
-    -f lavfi -i "anoisesrc=d=$2:c=pink:r=44100:a=0.2:s=$(($3 + 7919))" \
-    -filter_complex '[0][1]join=inputs=2:channel_layout=stereo' -c:a flac "$1"
+    -f lavfi -i "anoisesrc=d=$2:c=pink:r=44100:a=0.2:s=$((10#$3 + 7919))" \
+    -filter_complex '[0][1]join=inputs=2:channel_layout=stereo' -sample_fmt s16 -c:a flac "$1"
 }
 
 # frames -> "mm:ss:ff" (CUE) and the time texts Velmora gives ffmpeg.
@@ -75,6 +76,7 @@ APP=$W/app
 rm -rf "$APP"
 mkdir -p "$APP/profiles"
 cp build/Velmora/velmora "$APP/"
+cp build/bench/bench_listfill "$W/"
 for d in lang data styles; do cp -r "build/Velmora/$d" "$APP/"; done
 printf '[MAIN]\r\nParallelConversions=%s\r\nAcceptAllMediaFiles=1\r\n' "$PARALLEL" >"$APP/Velmora.ini"
 profile() { # name format(MP3|WAV)
@@ -225,8 +227,9 @@ make_images() {
   [ -f "$d/image120.flac" ] && return 0
   mkdir -p "$d"
   make_flac "$d/image120.flac" "$(secs 7200)" 11
+  # Cut by encoding again: a stream copy keeps the long image's length in the FLAC header.
   for m in 10 30 60; do
-    ffmpeg -nostdin -v error -y -i "$d/image120.flac" -t "$(secs $((m * 60)))" -c copy "$d/image$m.flac"
+    ffmpeg -nostdin -v error -y -i "$d/image120.flac" -t "$(secs $((m * 60)))" -sample_fmt s16 -c:a flac "$d/image$m.flac"
   done
   for m in 10 30 60 120; do make_sheet "$d/image$m.flac" "$(secs $((m * 60)))" 15; done
 }
@@ -287,9 +290,8 @@ fi
 
 if in_sections listfill; then
   section "File list fill, 10 000 files"
-  cmake --build build --target bench_listfill -j"${JOBS:-2}" >/dev/null
   for ((r = 1; r <= RUNS; r++)); do
-    QT_QPA_PLATFORM=offscreen build/bench/bench_listfill 10000 | sed -n "$([ $r = 1 ] && echo '1p;')/^ *10000 /p"
+    QT_QPA_PLATFORM=offscreen "$W/bench_listfill" 10000 | sed -n "$([ $r = 1 ] && echo '1p;')/^ *10000 /p"
   done
 fi
 echo
