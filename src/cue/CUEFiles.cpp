@@ -140,6 +140,16 @@ QString FramesToTimeStrUs(qint64 frames) {
       .arg(us % 1000000, 6, 10, kZero);
 }
 
+QString TrackExactStart(const TTrackInfo &t) {
+  return t.StartFrames >= 0 ? FramesToTimeStrUs(t.StartFrames) : QString();
+}
+
+QString TrackExactDuration(const TTrackInfo &t) {
+  return t.StartFrames >= 0 && t.EndFrames > t.StartFrames
+             ? FramesToTimeStrUs(t.EndFrames - t.StartFrames)
+             : QString();
+}
+
 TMSF StrToMsf(const QString &s) {
   TMSF r;
   const qsizetype p1 = s.indexOf(QLatin1Char(':'));

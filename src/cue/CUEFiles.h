@@ -220,6 +220,11 @@ qint64 MsfToFrames(const TMSF &msf);
 // nearest microsecond, which lands on the frame's sample at every usual sampling rate):
 // "hh:mm:ss.uuuuuu", "00:03:25.493333" for 03:25:37.
 QString FramesToTimeStrUs(qint64 frames);
+// The start and the length ffmpeg gets for a track, exact to the frame (FramesToTimeStrUs of
+// its cut). The length is empty when the track runs to the end of its file (a probed file
+// length is rounded); both are empty when the track has no times.
+QString TrackExactStart(const TTrackInfo &t);
+QString TrackExactDuration(const TTrackInfo &t);
 // "03:25:37" gives 3, 25, 37; parts that are not integers are 0.
 TMSF StrToMsf(const QString &s);
 // Strict form: exactly three ":"-separated parts of digits, seconds below 60, frames below

@@ -63,14 +63,8 @@ void SetCueRowTimes(QTreeWidgetItem *item, const TTrackInfo &t) {
   item->setText(CueCol(3), t.TrackEndTimeStr);
   item->setText(CueCol(4), t.DurationTimeStr);
   const bool exact = t.StartFrames >= 0;
-  const QString start = exact ? FramesToTimeStrUs(t.StartFrames) : QString();
-  // A track that runs to the end of its file gets no length: the probe's length of the file
-  // is rounded.
-  const QString duration = exact && t.EndFrames > t.StartFrames
-                               ? FramesToTimeStrUs(t.EndFrames - t.StartFrames)
-                               : QString();
-  item->setData(CueCol(2), kExactRole, exact ? QVariant(start) : QVariant());
-  item->setData(CueCol(4), kExactRole, exact ? QVariant(duration) : QVariant());
+  item->setData(CueCol(2), kExactRole, exact ? QVariant(TrackExactStart(t)) : QVariant());
+  item->setData(CueCol(4), kExactRole, exact ? QVariant(TrackExactDuration(t)) : QVariant());
   item->setData(CueCol(2), kFilledRole, t.TrackStartTimeStr);
   item->setData(CueCol(4), kFilledRole, t.DurationTimeStr);
 }
