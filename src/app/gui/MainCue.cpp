@@ -270,9 +270,16 @@ void TFormMain::CreateCuePage(QWidget *page) {
   // Bottom bar: playlist option, file-name mask, name preview.
   pnCueBottom = new QWidget(page);
   pnCueBottom->setObjectName(QStringLiteral("pnCueBottom"));
-  auto *b = new QHBoxLayout(pnCueBottom);
-  b->setContentsMargins(0, 0, 0, 0);
+  // Two rows: what becomes of the gaps above, the playlist and the names below.
+  auto *rows = new QVBoxLayout(pnCueBottom);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(4);
+  auto *gapsRow = new QHBoxLayout();
+  gapsRow->setSpacing(6);
+  auto *b = new QHBoxLayout();
   b->setSpacing(6);
+  rows->addLayout(gapsRow);
+  rows->addLayout(b);
   chCueSaveM3u = new QCheckBox(pnCueBottom);
   chCueSaveM3u->setObjectName(QStringLiteral("chCueSaveM3u"));
   chCueSaveM3u->setChecked(true);
@@ -297,10 +304,12 @@ void TFormMain::CreateCuePage(QWidget *page) {
   btnCueFileNamesPreview->setToolButtonStyle(Qt::ToolButtonTextOnly);
   b->addWidget(chCueSaveM3u);
   b->addSpacing(12);
-  b->addWidget(lblCueGaps);
-  b->addWidget(cbCueGaps);
-  b->addWidget(chCueHiddenTrack);
-  b->addSpacing(12);
+  cbCueGaps->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  gapsRow->addWidget(lblCueGaps);
+  gapsRow->addWidget(cbCueGaps);
+  gapsRow->addSpacing(12);
+  gapsRow->addWidget(chCueHiddenTrack);
+  gapsRow->addStretch(1);
   b->addWidget(lblCueFileMask);
   b->addWidget(cbCueFileMask, 1);
   b->addWidget(btnCueFileNamesPreview);
