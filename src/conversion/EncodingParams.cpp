@@ -228,7 +228,7 @@ QString GetAdditionalParamsStr(const TEncoderControls &c, TEncodingParams &ep) {
     }
   } else if (ep.li && c.CueSubItems.size() >= 5) {
     // The track's start is an input option (see GetEncodingParams); its length stays here.
-    const QString duration = c.CueSubItems.at(4);
+    const QString duration = c.CueExactDuration.value_or(c.CueSubItems.at(4));
     if (!duration.isEmpty()) {
       A += QStringLiteral(" -t ") + duration;
       args << QStringLiteral("-t") << duration;
@@ -329,7 +329,7 @@ void GetEncodingParams(const TEncoderControls &c, TEncodingParams &ep, QStringLi
   // next to the start instead of from the beginning of the image, and trims to the exact
   // sample, so the decoded samples are the same as with a seek after opening it.
   if (c.IsCue && ep.li && c.CueSubItems.size() >= 5) {
-    const QString start = c.CueSubItems.at(2);
+    const QString start = c.CueExactStart.value_or(c.CueSubItems.at(2));
     Pre = QStringLiteral("-ss ") + start;
     preArgs << QStringLiteral("-ss") << start;
   }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 // Encoder settings and the ffmpeg/ffplay argument builder.
 //
@@ -75,6 +76,11 @@ struct TEncoderControls {
   // the caption (track number) and the sub-items: 0 title, 2 start, 4 duration, 5 audio file.
   QString CueRowCaption;
   QStringList CueSubItems;
+  // The start and length ffmpeg gets for that row when the sheet knows them exactly (to the
+  // 1/75-s frame, see FramesToTimeStrUs) and the row still shows the texts made from them;
+  // unset: sub-items 2 and 4 as they stand. An empty length: to the end of the file.
+  std::optional<QString> CueExactStart;
+  std::optional<QString> CueExactDuration;
 };
 
 // Settings and command line of the current entry. Callers set li, fIn and fOut (the preview

@@ -93,6 +93,8 @@ TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settin
     if (cue) {
       c.CueRowCaption = row.CueCaption;
       c.CueSubItems = row.CueSubItems;
+      c.CueExactStart = row.CueExactStart;
+      c.CueExactDuration = row.CueExactDuration;
       ep.li = &row;  // only "a row is given" is read
     }
     ep.fIn = job.Input;

@@ -26,6 +26,9 @@ struct TJobRow {
   QStringList CueSubItems;
   TCueOutNameInfo CueName;
   TCueTagTexts CueTags;
+  // What ffmpeg gets in place of the start and duration texts (TEncoderControls).
+  std::optional<QString> CueExactStart;
+  std::optional<QString> CueExactDuration;
   // Set when the row cannot be converted (a CUE track whose times are invalid, an input that
   // is not a regular file): it fails with this text and no ffmpeg runs for it.
   QString FailReason;

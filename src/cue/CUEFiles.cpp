@@ -124,6 +124,32 @@ qint64 MsfToMs(const TMSF &msf) {
   return MinutesToMs(msf.M) + SecondsToMs(msf.S) + FramesToMs(msf.F);
 }
 
+qint64 MsfToFrames(const TMSF &msf) {
+  return (static_cast<qint64>(msf.M) * 60 + msf.S) * 75 + msf.F;
+}
+
+QString FramesToTimeStrUs(qint64 frames) {
+  if (frames < 0) frames = 0;
+  // frames * 1e6 / 75 = frames * 40000 / 3, rounded to the nearest (never a tie).
+  const qint64 us = (frames * 80000 + 3) / 6;
+  const qint64 secs = us / 1000000;
+  return QStringLiteral("%1:%2:%3.%4")
+      .arg(secs / 3600, 2, 10, kZero)
+      .arg(secs / 60 % 60, 2, 10, kZero)
+      .arg(secs % 60, 2, 10, kZero)
+      .arg(us % 1000000, 6, 10, kZero);
+}
+
+QString TrackExactStart(const TTrackInfo &t) {
+  return t.StartFrames >= 0 ? FramesToTimeStrUs(t.StartFrames) : QString();
+}
+
+QString TrackExactDuration(const TTrackInfo &t) {
+  return t.StartFrames >= 0 && t.EndFrames > t.StartFrames
+             ? FramesToTimeStrUs(t.EndFrames - t.StartFrames)
+             : QString();
+}
+
 TMSF StrToMsf(const QString &s) {
   TMSF r;
   const qsizetype p1 = s.indexOf(QLatin1Char(':'));
@@ -373,7 +399,10 @@ bool TCUE::GetInfoFromText(const QString &text) {
         const QString time = CueTrim(s.mid(p));
         index.MSF = StrToMsf(time);
         index.Valid = ReadCueTime(time, index.MSF);
-        if (index.Valid) index.Ms = static_cast<qint32>(MsfToMs(index.MSF));
+        if (index.Valid) {
+          index.Ms = static_cast<qint32>(MsfToMs(index.MSF));
+          index.Frames = MsfToFrames(index.MSF);
+        }
       }
       index.FileName = currentFile;
       track.FileName = currentFile;
@@ -474,9 +503,51 @@ void TCUE::ProbeAudioFiles() {
   }
 }
 
+namespace {
+
+// The first INDEX of a track with a valid time.
+const TIndexInfo *FirstValidIndex(const TTrackInfo &t) {
+  for (const TIndexInfo &ix : t.Indexes)
+    if (ix.Valid) return &ix;
+  return nullptr;
+}
+
+// Start, end and duration fields from a cut; an unknown end leaves them empty.
+void SetTrackTimes(TTrackInfo &track, qint64 startMs, qint64 startFrames, bool endKnown,
+                   qint64 endMs, qint64 endFrames) {
+  const qint32 start = ClampToInt32(startMs);
+  track.TrackStartMs = start;
+  track.TrackStartSecMs = MsToSecStr(start, 4);
+  track.TrackStartTimeStr = MsToTimeStr(start);
+  track.StartFrames = startFrames;
+  if (!endKnown || endMs <= startMs) return;
+  const qint32 e = ClampToInt32(endMs);
+  track.TrackEndMs = e;
+  track.TrackEndSecMs = MsToSecStr(e, 4);
+  track.TrackEndTimeStr = MsToTimeStr(e);
+  track.DurationMsSec = e - start;
+  track.DurationSecStr = MsToSecStr(e - start, 4);
+  track.DurationTimeStr = MsToTimeStr(e - start);
+  track.EndFrames = endFrames;
+}
+
+}  // namespace
+
+const TIndexInfo *TCUE::CutStartIndex(const TTrackInfo &track) const {
+  if (track.Indexes.isEmpty() || !track.Indexes.last().Valid) return nullptr;
+  const TIndexInfo &start = track.Indexes.last();
+  if (Gaps != TCueGaps::StartOfTrack || (track.No == 1 && ExtractHiddenTrack)) return &start;
+  // A pregap in another file (the end of the previous track's file) cannot open this track;
+  // the previous track ends with its file and so takes it.
+  for (const TIndexInfo &ix : track.Indexes)
+    if (ix.Valid && ix.FileName == start.FileName && ix.Frames <= start.Frames) return &ix;
+  return &start;
+}
+
 bool TCUE::CalcTrackTimes(TTrackInfo &track) {
   if (track.No < 1 || track.No > DiscInfo.TrackCount) return false;
   track.TrackStartMs = track.TrackEndMs = track.DurationMsSec = 0;
+  track.StartFrames = track.EndFrames = -1;
   track.TrackStartSecMs.clear();
   track.TrackStartTimeStr.clear();
   track.TrackEndSecMs.clear();
@@ -510,19 +581,13 @@ bool TCUE::CalcTrackTimes(TTrackInfo &track) {
     previous = &ix;
   }
 
+  // The track's own start (its last INDEX) is what the checks are about; the cut may begin
+  // earlier, at its pregap.
   const TIndexInfo &startIndex = track.Indexes.last();
   if (!startIndex.Valid) return true;
   const qint32 start = startIndex.Ms;
-  track.TrackStartMs = start;
-  track.TrackStartSecMs = MsToSecStr(start, 4);
-  track.TrackStartTimeStr = MsToTimeStr(start);
+  const TIndexInfo &cutStart = *CutStartIndex(track);
 
-  // Positions come from valid INDEX times only.
-  auto firstValid = [](const TTrackInfo &t) -> const TIndexInfo * {
-    for (const TIndexInfo &ix : t.Indexes)
-      if (ix.Valid) return &ix;
-    return nullptr;
-  };
   for (int j = track.No - 2; j >= 0; --j) {
     const TTrackInfo &t = DiscInfo.Tracks.at(j);
     if (t.Indexes.isEmpty() || !t.Indexes.last().Valid) continue;
@@ -534,37 +599,61 @@ bool TCUE::CalcTrackTimes(TTrackInfo &track) {
   const qint64 length = AudioFileLengths.value(startIndex.FileName, 0);
   if (lengthKnown && start >= length) report(TCueProblemKind::PastEnd, start, length);
 
-  // The track ends where the next track with a position begins (its first INDEX, so a
-  // pregap belongs to neither track) when that lies in the same file; otherwise at the
-  // end of its own file, when its length is known.
+  // The track ends where the next track with a position begins, when that lies in the same
+  // file: at its first INDEX when pregaps are left out (so a pregap belongs to no track),
+  // otherwise where its cut begins. Else it ends with its own file, when its length is known.
   bool known = false;
   qint64 end = 0;
+  qint64 endFrames = -1;
   const TIndexInfo *next = nullptr;
-  for (int j = track.No; j < DiscInfo.TrackCount && !next; ++j)
-    next = firstValid(DiscInfo.Tracks.at(j));
+  for (int j = track.No; j < DiscInfo.TrackCount && !next; ++j) {
+    const TTrackInfo &t = DiscInfo.Tracks.at(j);
+    if (Gaps != TCueGaps::LeaveOut) next = CutStartIndex(t);
+    if (!next) next = FirstValidIndex(t);
+  }
   if (next && next->FileName == startIndex.FileName) {
     end = next->Ms;
+    endFrames = next->Frames;
     known = true;
     if (end <= start) report(TCueProblemKind::Empty, start, end);
     // A next track past the end of the audio is reported there; this one ends with the file.
-    if (lengthKnown && end > length) end = length;
+    if (lengthKnown && end > length) {
+      end = length;
+      endFrames = -1;
+    }
   } else if (lengthKnown) {
     end = length;
     known = true;
   }
-  if (!known || end <= start) return true;
-  const qint32 e = ClampToInt32(end);
-  track.TrackEndMs = e;
-  track.TrackEndSecMs = MsToSecStr(e, 4);
-  track.TrackEndTimeStr = MsToTimeStr(e);
-  track.DurationMsSec = e - start;
-  track.DurationSecStr = MsToSecStr(e - start, 4);
-  track.DurationTimeStr = MsToTimeStr(e - start);
+  SetTrackTimes(track, cutStart.Ms, cutStart.Frames, known, end, endFrames);
   return true;
 }
 
 void TCUE::CalcAllTrackTimes() {
   for (TTrackInfo &t : DiscInfo.Tracks) CalcTrackTimes(t);
+
+  // The audio before track 1's start: a track of its own when there is some.
+  DiscInfo.HasHiddenTrack = false;
+  DiscInfo.HiddenTrack = TTrackInfo();
+  if (DiscInfo.Tracks.isEmpty()) return;
+  const TTrackInfo &first = DiscInfo.Tracks.constFirst();
+  if (first.Problem.Kind != TCueProblemKind::None || first.Indexes.isEmpty()) return;
+  const TIndexInfo &start = first.Indexes.last();
+  if (!start.Valid || start.Frames <= 0) return;
+  TTrackInfo &h = DiscInfo.HiddenTrack;
+  h.No = 0;
+  h.FileName = start.FileName;
+  h.FileType = first.FileType;
+  h.Performer = DiscInfo.Performer;
+  h.Songwriter = DiscInfo.Songwriter;
+  SetTrackTimes(h, 0, 0, true, start.Ms, start.Frames);
+  DiscInfo.HasHiddenTrack = true;
+}
+
+void TCUE::ApplyGaps(TCueGaps gaps, bool extractHiddenTrack) {
+  Gaps = gaps;
+  ExtractHiddenTrack = extractHiddenTrack;
+  if (DiscInfo.TrackCount > 0) CalcAllTrackTimes();
 }
 
 QStringList TCUE::ReportLines() const {

@@ -25,7 +25,8 @@ struct TMSF {
 struct TIndexInfo {
   quint8 Number = 0;
   TMSF MSF;
-  qint32 Ms = 0;  // 0 when the time is not valid
+  qint32 Ms = 0;      // 0 when the time is not valid
+  qint64 Frames = 0;  // the same time in 1/75-s frames, exact; 0 when not valid
   // The audio file the time refers to: the file of the FILE line in effect at this INDEX.
   QString FileName;
   // The rest of the line as written ("01 03:25:37") and whether it holds a valid time.
@@ -72,8 +73,14 @@ struct TTrackInfo {
   QString TrackEndSecMs;
   QString TrackEndTimeStr;
   QList<TIndexInfo> Indexes;
-  // Ordinal among the TRACK lines, from 1; the number written on the line is not used.
+  // Ordinal among the TRACK lines, from 1; the number written on the line is not used. The
+  // audio before track 1 (DiscInfo.HiddenTrack) is number 0.
   int No = 0;
+  // The cut to the frame: start and end in 1/75-s frames of the audio file; EndFrames is -1
+  // when the track runs to the end of its file (or its end is unknown). -1 start: no times.
+  // The millisecond fields above are these rounded.
+  qint64 StartFrames = -1;
+  qint64 EndFrames = -1;
   // Set when the track's times are unusable: such a track is marked on the CUE page and
   // fails with this reason when converted, while the other tracks convert.
   TCueTrackProblem Problem;
@@ -98,6 +105,18 @@ struct TDiscInfo {
   QString DurationSecStr;
   QList<TTrackInfo> Tracks;
   int TrackCount = 0;
+  // The audio before track 1 starts (hidden track one audio) as track number 0: set when
+  // the first track starts after 00:00:00 of its file; it is not one of Tracks.
+  bool HasHiddenTrack = false;
+  TTrackInfo HiddenTrack;
+};
+
+// What becomes of a track's pregap, the audio between its first INDEX (00) and its start
+// (its last INDEX, 01).
+enum class TCueGaps {
+  LeaveOut = 0,          // in no file (the tracks end where the next one's pregap begins)
+  AppendToPrevious = 1,  // at the end of the track before: the tracks joined give the image
+  StartOfTrack = 2,      // at the start of the track itself
 };
 
 // What the probe learned about one audio file.
@@ -145,6 +164,10 @@ class TCUE {
   bool Embedded = false;
   // Files named by the sheet that do not exist and the files taken in their place.
   QList<TCueFileChoice> FileChoices;
+  // Where the pregaps go, and whether the audio before track 1 is a track of its own (then
+  // track 1 never takes it as its pregap). Read by GetInfo; ApplyGaps changes them.
+  TCueGaps Gaps = TCueGaps::LeaveOut;
+  bool ExtractHiddenTrack = false;
 
   // Empties everything the sheet filled; CueFileName, CodePage, Embedded, Prefix and Probe
   // stay.
@@ -156,6 +179,9 @@ class TCUE {
   bool GetInfoFromBytes(const QByteArray &bytes);
   bool GetInfoFromText(const QString &text);
 
+  // Sets Gaps and ExtractHiddenTrack and works the track times out again (no new read).
+  void ApplyGaps(TCueGaps gaps, bool extractHiddenTrack);
+
   // The text report of the current contents, one entry per line.
   QStringList ReportLines() const;
   // Writes the report (UTF-8, CR LF); false when the file cannot be written.
@@ -164,6 +190,7 @@ class TCUE {
   void SaveBat(const QString &bat) const;
 
  private:
+  const TIndexInfo *CutStartIndex(const TTrackInfo &track) const;
   bool CalcTrackTimes(TTrackInfo &track);
   void CalcAllTrackTimes();
   void ProbeAudioFiles();
@@ -187,6 +214,17 @@ constexpr int MaxCueMinutes = 35790;
 qint64 FramesToMs(qint64 f);
 qint64 MinutesToMs(qint64 m);
 qint64 MsfToMs(const TMSF &msf);
+// The frames of a CUE time: (M * 60 + S) * 75 + F.
+qint64 MsfToFrames(const TMSF &msf);
+// A frame count as ffmpeg takes a time to the microsecond (frames / 75 s, rounded to the
+// nearest microsecond, which lands on the frame's sample at every usual sampling rate):
+// "hh:mm:ss.uuuuuu", "00:03:25.493333" for 03:25:37.
+QString FramesToTimeStrUs(qint64 frames);
+// The start and the length ffmpeg gets for a track, exact to the frame (FramesToTimeStrUs of
+// its cut). The length is empty when the track runs to the end of its file (a probed file
+// length is rounded); both are empty when the track has no times.
+QString TrackExactStart(const TTrackInfo &t);
+QString TrackExactDuration(const TTrackInfo &t);
 // "03:25:37" gives 3, 25, 37; parts that are not integers are 0.
 TMSF StrToMsf(const QString &s);
 // Strict form: exactly three ":"-separated parts of digits, seconds below 60, frames below

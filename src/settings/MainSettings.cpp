@@ -58,6 +58,9 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   const QString mask = str("CueFileMask", s.CueFileMask).trimmed();
   if (!mask.isEmpty()) s.CueFileMask = mask;
   s.CueSaveM3u = boolean("CueSaveM3u", s.CueSaveM3u);
+  const int gaps = integer("CueGaps", s.CueGaps);
+  if (gaps >= 0 && gaps <= 2) s.CueGaps = gaps;
+  s.CueHiddenTrack = boolean("CueHiddenTrack", s.CueHiddenTrack);
   s.cpOutputCollapsed = boolean("cpOutputCollapsed", s.cpOutputCollapsed);
   s.cpProfileCollapsed = boolean("cpProfileCollapsed", s.cpProfileCollapsed);
   s.cpAudioCollapsed = boolean("cpAudioCollapsed", s.cpAudioCollapsed);
@@ -120,7 +123,8 @@ bool WriteMainSettings(TIniFile &ini, const TMainSettings &s) {
   if (!(integer("cbOutputExists", s.cbOutputExists) &&
         integer("cbAfterConversion", s.cbAfterConversion) && boolean("OutIn", s.OutIn) &&
         str("OutDir", s.OutDir) && str("CueFileMask", s.CueFileMask) &&
-        boolean("CueSaveM3u", s.CueSaveM3u)))
+        boolean("CueSaveM3u", s.CueSaveM3u) && integer("CueGaps", s.CueGaps) &&
+        boolean("CueHiddenTrack", s.CueHiddenTrack)))
     return false;
   for (int i = 0; i < 5; ++i)
     if (!integer(QByteArray("lvColumn" + QByteArray::number(i + 1)).constData(), s.lvColumn[i]))

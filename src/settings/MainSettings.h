@@ -18,6 +18,8 @@ struct TMainSettings {
   QString StylesDir;
   QString CueFileMask;
   bool CueSaveM3u = true;
+  int CueGaps = 0;              // TCueGaps: 0 leave out, 1 append to the previous track, 2 start
+  bool CueHiddenTrack = false;  // the audio before track 1 becomes track 0
   bool cpOutputCollapsed = false;
   bool cpProfileCollapsed = false;
   bool cpAudioCollapsed = false;

@@ -263,6 +263,13 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, ReasonShortOutput, "only %s of %s could be decoded"),
     LANG_TEXT(Main, ReasonTagNotWritten, "the tag could not be written"),
     LANG_TEXT(Main, ReasonCannotPlaceOutput, "the output file could not be given its name"),
+    LANG_TEXT(Main, lblCueGaps, "Gaps:"),
+    LANG_TEXT(Main, CueGaps_LeaveOut, "Leave out"),
+    LANG_TEXT(Main, CueGaps_Append, "Append to the previous track"),
+    LANG_TEXT(Main, CueGaps_StartOfTrack, "Put at the start of the track"),
+    LANG_TEXT(Main, CueGaps_Hint, "The audio between a track's INDEX 00 and INDEX 01 (its pregap)"),
+    LANG_TEXT(Main, chCueHiddenTrack, "Extract hidden track one audio as track 0"),
+    LANG_TEXT(Main, CueHiddenTrackTitle, "Hidden track"),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),

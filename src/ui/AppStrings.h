@@ -193,6 +193,14 @@ struct TMainModuleStrings {
   QString ReasonShortOutput;
   QString ReasonTagNotWritten;
   QString ReasonCannotPlaceOutput;
+  // CUE page: what becomes of pregaps, and the audio before track 1.
+  QString lblCueGaps;
+  QString CueGaps_LeaveOut;
+  QString CueGaps_Append;
+  QString CueGaps_StartOfTrack;
+  QString CueGaps_Hint;
+  QString chCueHiddenTrack;
+  QString CueHiddenTrackTitle;
 };
 
 struct TErrorsModuleStrings {

@@ -970,6 +970,12 @@ void TFormMain::SetLang() {
   lblCueDiscInfo_TracksDesc->setText(M.lblCueDiscInfo_Tracks);
   lblCueDiscInfo_DurationDesc->setText(M.lblCueDiscInfo_Duration);
   chCueSaveM3u->setText(M.chCueSaveM3u);
+  lblCueGaps->setText(M.lblCueGaps);
+  for (const auto &[i, text] : {std::pair{0, &M.CueGaps_LeaveOut}, std::pair{1, &M.CueGaps_Append},
+                                std::pair{2, &M.CueGaps_StartOfTrack}})
+    cbCueGaps->setItemText(i, *text);
+  cbCueGaps->setToolTip(M.CueGaps_Hint);
+  chCueHiddenTrack->setText(M.chCueHiddenTrack);
   lblCueFileMask->setText(M.lblCueFileMask);
   btnCueFileNamesPreview->setText(M.btnCueFileNamesPreview);
   lblCueEncoding->setText(M.lblCueEncoding);
@@ -1147,6 +1153,8 @@ void TFormMain::DisableAll() {
   pcMain->tabBar()->setEnabled(false);
   cpg->setEnabled(false);
   cbCueEncoding->setEnabled(false);  // reading the sheet again would replace the rows
+  cbCueGaps->setEnabled(false);      // so would new track times
+  chCueHiddenTrack->setEnabled(false);
   for (QAction *a : Actions) a->setEnabled(false);
 }
 
@@ -1156,6 +1164,8 @@ void TFormMain::EnableAll() {
   pcMain->tabBar()->setEnabled(true);
   cpg->setEnabled(true);
   cbCueEncoding->setEnabled(true);
+  cbCueGaps->setEnabled(true);
+  chCueHiddenTrack->setEnabled(true);
   for (QAction *a : Actions) a->setEnabled(true);
   InitControls();
 }

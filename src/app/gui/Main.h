@@ -33,6 +33,7 @@ class TCategoryPanelGroup;
 class TProfileComboBox;
 class QPainter;
 class TCUE;
+struct TTrackInfo;
 struct TLeftOutCover;
 
 // Columns of the file list `lv`.
@@ -172,13 +173,23 @@ class TFormMain : public QMainWindow {
   void lvCueSelectItem();
   // Tags a converted CUE track from the page's current texts.
   bool AddTag_CUE(const QString &fName, QTreeWidgetItem *li);
-  // The playlist of a CUE run: `outputs` (one full path a line) into "<disc title>.m3u" in
   // Why a CUE row cannot be converted (its sheet gives it unusable times); empty when it can.
   // Such a row fails with this reason and no ffmpeg run.
   QString CueRowProblem(const QTreeWidgetItem *li) const;
   // The "Text encoding" box changed: reads the open sheet again in that code page, keeping
   // the check marks of the rows.
   void cbCueEncodingChange();
+  // The "Gaps" box or the hidden-track box changed: the tracks' times are worked out again
+  // and shown; the rows keep their check marks and edited texts, the row of track 0 comes or
+  // goes.
+  void CueGapsChange();
+  // A new row of lvCue for a track of the sheet (number 0: the audio before track 1).
+  QTreeWidgetItem *NewCueRow(const TTrackInfo &t) const;
+  // The exact start and length ffmpeg gets for a CUE row (to the frame), each unset when the
+  // row no longer shows the text it was filled with (edited in the track editor).
+  void CueRowExactTimes(const QTreeWidgetItem *li, std::optional<QString> &start,
+                        std::optional<QString> &duration) const;
+  // The playlist of a CUE run: `outputs` (one full path a line) into "<disc title>.m3u" in
   // `folder` ("playlist.m3u" when the title gives no name), written under the overwrite
   // policy like the tracks. False when it cannot be written.
   bool SaveCuePlaylist(const QString &folder, const QStringList &outputs, TOverwriteParams policy);
@@ -346,6 +357,9 @@ class TFormMain : public QMainWindow {
   QLabel *lblCueDiscInfo_Duration = nullptr;
   QWidget *pnCueBottom = nullptr;
   QCheckBox *chCueSaveM3u = nullptr;
+  QLabel *lblCueGaps = nullptr;
+  QComboBox *cbCueGaps = nullptr;  // item i is TCueGaps(i)
+  QCheckBox *chCueHiddenTrack = nullptr;
   QLabel *lblCueFileMask = nullptr;
   QComboBox *cbCueFileMask = nullptr;
 

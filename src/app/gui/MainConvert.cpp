@@ -100,6 +100,7 @@ TEncoderControls TFormMain::EncoderControlsFor(const TEncodingParams &ep) const 
     const auto *row = static_cast<const QTreeWidgetItem *>(ep.li);
     c.CueRowCaption = row->text(0);
     for (int i = kCueSubItemOffset; i < row->columnCount(); ++i) c.CueSubItems.append(row->text(i));
+    CueRowExactTimes(row, c.CueExactStart, c.CueExactDuration);
   }
   return c;
 }
@@ -304,6 +305,7 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       for (int c = 0; c <= 5; ++c) r.CueSubItems.append(CueSubItem(item, c));
       r.CueName = CueRowNameInfo(item);
       r.CueTags = CueRowTagTexts(item);
+      CueRowExactTimes(item, r.CueExactStart, r.CueExactDuration);
     } else {
       r.Input = LvItemPath(item);
       r.InputDir = item->text(lvcDirectory);

@@ -52,6 +52,31 @@ constexpr int CueCol(int subItem) { return subItem + 1; }
 // The note under the audio file: which file was taken, where the sheet came from.
 const QColor kNoteColor(0xA0, 0x50, 0x00);
 
+// Item data of a track row. Column 0: the sheet's track number (0 for the audio before
+// track 1). The start and duration columns: the exact time ffmpeg gets, and the text the
+// column was filled with (an edited text goes to ffmpeg as typed instead).
+constexpr int kTrackNoRole = Qt::UserRole + 4;
+constexpr int kExactRole = Qt::UserRole + 2;
+constexpr int kFilledRole = Qt::UserRole + 3;
+
+void SetCueRowTimes(QTreeWidgetItem *item, const TTrackInfo &t) {
+  item->setText(CueCol(2), t.TrackStartTimeStr);
+  item->setText(CueCol(3), t.TrackEndTimeStr);
+  item->setText(CueCol(4), t.DurationTimeStr);
+  const bool exact = t.StartFrames >= 0;
+  item->setData(CueCol(2), kExactRole, exact ? QVariant(TrackExactStart(t)) : QVariant());
+  item->setData(CueCol(4), kExactRole, exact ? QVariant(TrackExactDuration(t)) : QVariant());
+  item->setData(CueCol(2), kFilledRole, t.TrackStartTimeStr);
+  item->setData(CueCol(4), kFilledRole, t.DurationTimeStr);
+}
+
+std::optional<QString> ExactTime(const QTreeWidgetItem *li, int column) {
+  const QVariant exact = li->data(column, kExactRole);
+  if (!exact.isValid() || li->text(column) != li->data(column, kFilledRole).toString())
+    return std::nullopt;
+  return exact.toString();
+}
+
 QLineEdit *MakeDiscEdit(QWidget *parent, const char *name, const QColor &color = QColor(),
                         bool bold = false) {
   auto *ed = new QLineEdit(parent);
@@ -246,12 +271,26 @@ void TFormMain::CreateCuePage(QWidget *page) {
   // Bottom bar: playlist option, file-name mask, name preview.
   pnCueBottom = new QWidget(page);
   pnCueBottom->setObjectName(QStringLiteral("pnCueBottom"));
-  auto *b = new QHBoxLayout(pnCueBottom);
-  b->setContentsMargins(0, 0, 0, 0);
+  // Two rows: what becomes of the gaps above, the playlist and the names below.
+  auto *rows = new QVBoxLayout(pnCueBottom);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(4);
+  auto *gapsRow = new QHBoxLayout();
+  gapsRow->setSpacing(6);
+  auto *b = new QHBoxLayout();
   b->setSpacing(6);
+  rows->addLayout(gapsRow);
+  rows->addLayout(b);
   chCueSaveM3u = new QCheckBox(pnCueBottom);
   chCueSaveM3u->setObjectName(QStringLiteral("chCueSaveM3u"));
   chCueSaveM3u->setChecked(true);
+  lblCueGaps = new QLabel(pnCueBottom);
+  cbCueGaps = new QComboBox(pnCueBottom);
+  cbCueGaps->setObjectName(QStringLiteral("cbCueGaps"));
+  for (int i = 0; i < 3; ++i) cbCueGaps->addItem(QString());  // texts from SetLang
+  lblCueGaps->setBuddy(cbCueGaps);
+  chCueHiddenTrack = new QCheckBox(pnCueBottom);
+  chCueHiddenTrack->setObjectName(QStringLiteral("chCueHiddenTrack"));
   lblCueFileMask = new QLabel(pnCueBottom);
   cbCueFileMask = new QComboBox(pnCueBottom);
   cbCueFileMask->setObjectName(QStringLiteral("cbCueFileMask"));
@@ -266,6 +305,12 @@ void TFormMain::CreateCuePage(QWidget *page) {
   btnCueFileNamesPreview->setToolButtonStyle(Qt::ToolButtonTextOnly);
   b->addWidget(chCueSaveM3u);
   b->addSpacing(12);
+  cbCueGaps->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  gapsRow->addWidget(lblCueGaps);
+  gapsRow->addWidget(cbCueGaps);
+  gapsRow->addSpacing(12);
+  gapsRow->addWidget(chCueHiddenTrack);
+  gapsRow->addStretch(1);
   b->addWidget(lblCueFileMask);
   b->addWidget(cbCueFileMask, 1);
   b->addWidget(btnCueFileNamesPreview);
@@ -283,6 +328,8 @@ void TFormMain::CreateCuePage(QWidget *page) {
     FormCueTracks->ShowNearOwner();
   });
   connect(cbCueEncoding, &QComboBox::currentIndexChanged, this, [this] { cbCueEncodingChange(); });
+  connect(cbCueGaps, &QComboBox::currentIndexChanged, this, [this] { CueGapsChange(); });
+  connect(chCueHiddenTrack, &QCheckBox::toggled, this, [this] { CueGapsChange(); });
   connect(actOpenCue, &QAction::triggered, this, [this] { actOpenCueExecute(); });
   connect(actEditCueTrack, &QAction::triggered, this, [this] { actEditCueTrackExecute(); });
   lvCue->installEventFilter(this);
@@ -333,6 +380,8 @@ void TFormMain::OpenCue(const QString &fileName) {
   };
   Cue->CueFileName = fName;
   Cue->CodePage = cbCueEncoding->currentData().toByteArray();
+  Cue->Gaps = static_cast<TCueGaps>(std::max(0, cbCueGaps->currentIndex()));
+  Cue->ExtractHiddenTrack = chCueHiddenTrack->isChecked();
   lblCueFile->setText(fName);
   lblCueFile->setToolTip(fName);
   Cue->GetInfo();
@@ -380,31 +429,69 @@ void TFormMain::OpenCue(const QString &fileName) {
 
   const bool old = fFillingList;
   fFillingList = true;
-  QFont bold = lvCue->font();
-  bold.setBold(true);
+  if (Cue->ExtractHiddenTrack && D.HasHiddenTrack) lvCue->addTopLevelItem(NewCueRow(D.HiddenTrack));
   for (const TTrackInfo &t : D.Tracks) {
-    auto *item = new QTreeWidgetItem();
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    QTreeWidgetItem *item = NewCueRow(t);
     lvCue->addTopLevelItem(item);
-    item->setText(0, QString::number(lvCue->topLevelItemCount()));
-    item->setText(CueCol(0), t.Title);
-    item->setText(CueCol(1), t.Performer);
-    item->setText(CueCol(2), t.TrackStartTimeStr);
-    item->setText(CueCol(3), t.TrackEndTimeStr);
-    item->setText(CueCol(4), t.DurationTimeStr);
-    item->setText(CueCol(5), t.FileName);
-    item->setToolTip(CueCol(5), t.FileName);
-    item->setFont(CueCol(0), bold);
-    item->setForeground(CueCol(0), edCueDiscInfo_Title->palette().color(QPalette::Text));
-    item->setForeground(CueCol(1), edCueDiscInfo_Performer->palette().color(QPalette::Text));
-    for (int i = 2; i <= 4; ++i) item->setTextAlignment(CueCol(i), Qt::AlignCenter);
-    item->setCheckState(0, Qt::Checked);
     // A track whose times are unusable stays in the list, marked, and fails with its reason
     // when converted.
     SetCueRowProblem(item, CueTrackProblemText(t, M));
   }
   fFillingList = old;
   InitControls();
+}
+
+QTreeWidgetItem *TFormMain::NewCueRow(const TTrackInfo &t) const {
+  auto *item = new QTreeWidgetItem();
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  item->setText(0, QString::number(t.No));
+  item->setData(0, kTrackNoRole, t.No);
+  // The audio before track 1 has no title in the sheet.
+  item->setText(CueCol(0), t.No == 0 ? AppStrings->Main.CueHiddenTrackTitle : t.Title);
+  item->setText(CueCol(1), t.Performer);
+  SetCueRowTimes(item, t);
+  item->setText(CueCol(5), t.FileName);
+  item->setToolTip(CueCol(5), t.FileName);
+  QFont bold = lvCue->font();
+  bold.setBold(true);
+  item->setFont(CueCol(0), bold);
+  item->setForeground(CueCol(0), edCueDiscInfo_Title->palette().color(QPalette::Text));
+  item->setForeground(CueCol(1), edCueDiscInfo_Performer->palette().color(QPalette::Text));
+  for (int i = 2; i <= 4; ++i) item->setTextAlignment(CueCol(i), Qt::AlignCenter);
+  item->setCheckState(0, Qt::Checked);
+  return item;
+}
+
+void TFormMain::CueGapsChange() {
+  if (bConverting || !Cue) return;
+  Cue->ApplyGaps(static_cast<TCueGaps>(std::max(0, cbCueGaps->currentIndex())),
+                 chCueHiddenTrack->isChecked());
+  const TDiscInfo &D = Cue->DiscInfo;
+  if (D.TrackCount == 0 || lvCue->topLevelItemCount() == 0) return;
+  const bool old = fFillingList;
+  fFillingList = true;
+  const QTreeWidgetItem *first = lvCue->topLevelItem(0);
+  const bool hiddenShown = first->data(0, kTrackNoRole).toInt() == 0;
+  const bool hiddenWanted = Cue->ExtractHiddenTrack && D.HasHiddenTrack;
+  if (hiddenShown && !hiddenWanted) delete lvCue->takeTopLevelItem(0);
+  if (!hiddenShown && hiddenWanted) lvCue->insertTopLevelItem(0, NewCueRow(D.HiddenTrack));
+  for (int i = 0; i < lvCue->topLevelItemCount(); ++i) {
+    QTreeWidgetItem *item = lvCue->topLevelItem(i);
+    const int no = item->data(0, kTrackNoRole).toInt();
+    if (no == 0)
+      SetCueRowTimes(item, D.HiddenTrack);
+    else if (no <= D.Tracks.size())
+      SetCueRowTimes(item, D.Tracks.at(no - 1));
+  }
+  fFillingList = old;
+  lvCueSelectItem();
+  InitControls();
+}
+
+void TFormMain::CueRowExactTimes(const QTreeWidgetItem *li, std::optional<QString> &start,
+                                 std::optional<QString> &duration) const {
+  start = li ? ExactTime(li, CueCol(2)) : std::nullopt;
+  duration = li ? ExactTime(li, CueCol(4)) : std::nullopt;
 }
 
 void TFormMain::actOpenCueExecute() {

@@ -88,6 +88,8 @@ TMainSettings TFormMain::GetMainSettings() const {
   s.StylesDir = AppParams.StylesDir;
   s.CueFileMask = cbCueFileMask->currentText();
   s.CueSaveM3u = chCueSaveM3u->isChecked();
+  s.CueGaps = cbCueGaps->currentIndex();
+  s.CueHiddenTrack = chCueHiddenTrack->isChecked();
   s.cpOutputCollapsed = cpOutput->isCollapsed();
   s.cpProfileCollapsed = cpProfile->isCollapsed();
   s.cpAudioCollapsed = cpAudio->isCollapsed();
@@ -127,6 +129,8 @@ void TFormMain::LoadSettingsFromIni() {
   AppParams.StylesDir = s.StylesDir;
   cbCueFileMask->setCurrentText(s.CueFileMask);
   chCueSaveM3u->setChecked(s.CueSaveM3u);
+  cbCueGaps->setCurrentIndex(s.CueGaps);
+  chCueHiddenTrack->setChecked(s.CueHiddenTrack);
   cpOutput->setCollapsed(s.cpOutputCollapsed);
   cpProfile->setCollapsed(s.cpProfileCollapsed);
   cpAudio->setCollapsed(s.cpAudioCollapsed);

@@ -23,11 +23,15 @@
 #include "app/gui/Application.h"
 #include "app/gui/Main.h"
 #include "conversion/RunState.h"
+#include "cue/CUEFiles.h"
 #include "cue/gui/CueTracks.h"
 #include "process/ConRun.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
+#include "settings/AppParams.h"
+#include "settings/MainSettings.h"
 #include "ui/gui/Dialogs.h"
+#include "util/IniFile.h"
 #include "util/KW_FileSystem.h"
 
 namespace {
@@ -572,4 +576,62 @@ TEST(CueSheetCommandLine, EmbeddedAndMisnamedImagesSplitUnattended) {
           << c.What << " " << mp3.at(i).toStdString();
   }
   if (cases.size() < 3) GTEST_SKIP() << "APE fixture or mutagen missing";
+}
+
+// The Gaps box and the hidden-track box work the cuts out again in place: the rows keep
+// their check marks, the row of track 0 comes and goes; both are remembered in the settings
+// file. Track 0 is named and tagged like the others.
+TEST_F(CueSheetPage, GapsAndHiddenTrackChangeTheCutsAndAreRemembered) {
+  const QByteArray lateStart = QByteArray(kSheet).replace("INDEX 01 00:00:00", "INDEX 01 00:01:00");
+  ASSERT_TRUE(testsupport::WriteFile(sheet, lateStart));
+  M->OpenCue(sheet);
+  ASSERT_EQ(M->lvCue->topLevelItemCount(), 3);
+  Row(2)->setCheckState(0, Qt::Unchecked);
+  auto times = [&](int row) {  // start, end
+    return std::pair{Row(row)->text(3), Row(row)->text(4)};
+  };
+  EXPECT_EQ(times(0), std::pair(QStringLiteral("00:00:01.000"), QStringLiteral("00:00:06.000")));
+  EXPECT_EQ(times(1).first, QStringLiteral("00:00:07.493"));
+
+  M->cbCueGaps->setCurrentIndex(static_cast<int>(TCueGaps::AppendToPrevious));
+  EXPECT_EQ(times(0).second, QStringLiteral("00:00:07.493"));
+  EXPECT_EQ(times(1).first, QStringLiteral("00:00:07.493"));
+  M->cbCueGaps->setCurrentIndex(static_cast<int>(TCueGaps::StartOfTrack));
+  EXPECT_EQ(times(0).second, QStringLiteral("00:00:06.000"));
+  EXPECT_EQ(times(1).first, QStringLiteral("00:00:06.000"));
+  EXPECT_EQ(Row(2)->checkState(0), Qt::Unchecked);
+
+  M->chCueHiddenTrack->setChecked(true);
+  ASSERT_EQ(M->lvCue->topLevelItemCount(), 4);
+  EXPECT_EQ(Row(0)->text(0), QStringLiteral("0"));
+  EXPECT_EQ(Row(0)->text(1), QStringLiteral("Hidden track"));
+  EXPECT_EQ(times(0), std::pair(QStringLiteral("00:00:00.000"), QStringLiteral("00:00:01.000")));
+  EXPECT_EQ(times(1).first, QStringLiteral("00:00:01.000"));
+  EXPECT_EQ(Row(3)->checkState(0), Qt::Unchecked);
+
+  const QString iniBefore = AppParams.IniName;
+  AppParams.IniName = P(QStringLiteral("Velmora.ini"));
+  M->SaveSettingsToIni();
+  const TMainSettings saved =
+      ReadMainSettings(TIniFile(AppParams.IniName), TMainSettings{}, QSize(1920, 1080), tmp.path());
+  AppParams.IniName = iniBefore;
+  EXPECT_EQ(saved.CueGaps, static_cast<int>(TCueGaps::StartOfTrack));
+  EXPECT_TRUE(saved.CueHiddenTrack);
+
+  // Only track 0 converted: its name and tag carry number 0.
+  for (int i = 1; i < 4; ++i) Row(i)->setCheckState(0, Qt::Unchecked);
+  PrepareRun();
+  M->actConvert->trigger();
+  EXPECT_EQ(M->LastRunExitStatus, 0);
+  const QString name = QStringLiteral("00. Disc Artist - Hidden track.mp3");
+  EXPECT_EQ(Outputs(QStringLiteral("*.mp3")), QStringList{name});
+  EXPECT_NEAR(ProbeSeconds(P(QStringLiteral("out/")) + name), 1.0, 0.030);
+  if (testsupport::HaveMutagen())
+    EXPECT_TRUE(testsupport::Id3FramesByMutagen(P(QStringLiteral("out/")) + name)
+                    .contains(QStringLiteral("TRCK=0/3")));
+
+  M->chCueHiddenTrack->setChecked(false);
+  EXPECT_EQ(M->lvCue->topLevelItemCount(), 3);
+  EXPECT_EQ(Row(0)->text(0), QStringLiteral("1"));
+  M->cbCueGaps->setCurrentIndex(0);
 }
