@@ -263,6 +263,7 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, ReasonShortOutput, "only %s of %s could be decoded"),
     LANG_TEXT(Main, ReasonTagNotWritten, "the tag could not be written"),
     LANG_TEXT(Main, ReasonCannotPlaceOutput, "the output file could not be given its name"),
+    LANG_TEXT(Main, QuitWhileConverting, "A conversion is running. Abort it and quit?"),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),
@@ -348,6 +349,10 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Progress, lblSize, "Size:"),
     LANG_TEXT(Progress, lblBitrate, "Bitrate:"),
     LANG_TEXT(Progress, lblTotal, "Total:"),
+    LANG_TEXT(Progress, AbortWhileConverting, "A conversion is running. Abort it?"),
+    LANG_TEXT(Progress, SummaryConverted, "%s converted"),
+    LANG_TEXT(Progress, SummaryFailed, "%s failed"),
+    LANG_TEXT(Progress, SummarySkipped, "%s skipped"),
     // CueTracks
     LANG_TEXT(CueTracks, Caption, "Edit CUE track"),
     LANG_TEXT(CueTracks, edTrackNo, "Track No:"),
