@@ -125,6 +125,16 @@ void TFormProgress::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
 }
 
+void TFormProgress::changeEvent(QEvent *event) {
+  QDialog::changeEvent(event);
+  // The children take the new style after the window: the height is measured afterwards.
+  if (event->type() == QEvent::StyleChange)
+    QTimer::singleShot(0, this, [this] {
+      ApplyBarColor();
+      FitHeight();
+    });
+}
+
 TFormProgress::~TFormProgress() {
   SetConsoleLineHandler({});
   SetConsoleIdleHandler([] {
@@ -159,10 +169,22 @@ void TFormProgress::LoadSettings() {
 }
 
 void TFormProgress::SetPbColor(TColor color) {
+  fBarColor = color;
+  fBarFailed = false;
+  ApplyBarColor();
+}
+
+void TFormProgress::ApplyBarColor() {
   QPalette p = pbFile->palette();
-  p.setColor(QPalette::Highlight, FromTColor(color));
+  p.setColor(QPalette::Highlight, FromTColor(fBarColor));
   pbFile->setPalette(p);
-  pbFile->setStyleSheet(QString());
+  // A visual style paints the bar from its style sheet, which the palette does not reach; a
+  // sheet of the bar's own beats the application's. The style's own bar stays otherwise.
+  QString sheet;
+  if (fBarFailed && !qApp->styleSheet().isEmpty())
+    sheet = QStringLiteral("QProgressBar::chunk { background: %1; }")
+                .arg(FromTColor(fBarColor).name(QColor::HexRgb));
+  if (pbFile->styleSheet() != sheet) pbFile->setStyleSheet(sheet);
 }
 
 void TFormProgress::BeginFile(const QString &input, const QString &output, int fileNo, int files,
@@ -193,12 +215,9 @@ void TFormProgress::ShowFileResult(const QString &output, const QString &status,
   if (outcome == TFileOutcome::Aborted) return;
   pbFile->setValue(100);
   if (outcome != TFileOutcome::Failed) return;
-  SetPbColor(AppParams.ColorError);
-  // A visual style paints the bar from its style sheet, which the palette does not reach; a
-  // sheet of the bar's own beats the application's.
-  if (!qApp->styleSheet().isEmpty())
-    pbFile->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }")
-                              .arg(FromTColor(AppParams.ColorError).name(QColor::HexRgb)));
+  fBarColor = AppParams.ColorError;
+  fBarFailed = true;
+  ApplyBarColor();
 }
 
 void TFormProgress::ShowFilesFinished(int finished, int files) {
@@ -292,7 +311,10 @@ void TFormProgress::ShowRunningJobs(const QStringList &lines) {
 }
 
 void TFormProgress::FitHeight() {
-  pnMain->layout()->activate();
+  for (QLayout *l : {pnMain->layout(), layout()}) {
+    l->invalidate();
+    l->activate();
+  }
   setFixedHeight(std::max(199, sizeHint().height()));
 }
 

@@ -95,12 +95,19 @@ class TFormProgress : public QDialog {
  protected:
   void closeEvent(QCloseEvent *event) override;
   void showEvent(QShowEvent *event) override;
+  // A visual style changes the controls' heights: the window's fixed height follows.
+  void changeEvent(QEvent *event) override;
 
  private:
   void ForcedAbortStep();
   void FitHeight();
   // The window caption and the owner's title for the shown file and the whole run.
   void ShowTitles();
+  // The file bar's colour, through the palette and, for a failed file under a visual style,
+  // a style sheet of the bar's own.
+  void ApplyBarColor();
+  TColor fBarColor = 0;
+  bool fBarFailed = false;
   int fFileNo = 0, fFiles = 0, fFilePercent = 0, fTotalPercent = 0;
   bool fAsking = false;       // the close question is open
   TProgressTracker fTracker;  // the child conev is reading
