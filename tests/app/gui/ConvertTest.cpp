@@ -499,12 +499,20 @@ TEST_P(CloseDuringRunTest, AsksAndFollowsTheAnswer) {
   EXPECT_FALSE(M->bQuitAfterRun);
 }
 
+std::string CloseCaseName(const ::testing::TestParamInfo<TCloseCase> &info) {
+  const char *way = info.param.Way == TCloseCase::MainWindow ? "MainWindow"
+                    : info.param.Way == TCloseCase::TrayExit ? "TrayExit"
+                                                             : "ProgressWindow";
+  return std::string(way) + (info.param.Yes ? "Yes" : "No");
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringRunTest,
                          ::testing::Values(TCloseCase{TCloseCase::MainWindow, true},
                                            TCloseCase{TCloseCase::MainWindow, false},
                                            TCloseCase{TCloseCase::TrayExit, true},
                                            TCloseCase{TCloseCase::ProgressWindow, true},
-                                           TCloseCase{TCloseCase::ProgressWindow, false}));
+                                           TCloseCase{TCloseCase::ProgressWindow, false}),
+                         CloseCaseName);
 
 QColor ToColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
