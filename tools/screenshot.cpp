@@ -1,13 +1,19 @@
 // Saves pictures of Velmora's windows for a look at them: the main window and the progress
-// window during a conversion of several files at once, and the CUE Sheet page with its track
+// window during a conversion of several files at once (in every visual style, and the whole
+// screen with the window manager's frames when there is one), the run's end with a failed
+// file and the error log beside the progress window, and the CUE Sheet page with its track
 // editor. Usage: velmora_screenshot OUTPUT_FOLDER (see scripts/screenshot.sh).
 
+#include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -18,8 +24,10 @@
 #include "app/gui/Application.h"
 #include "app/gui/Main.h"
 #include "cue/gui/CueTracks.h"
+#include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
 #include "settings/AppParams.h"
+#include "ui/VisualStyles.h"
 #include "ui/gui/Dialogs.h"
 
 namespace {
@@ -39,6 +47,13 @@ void Save(QWidget *w, const QString &path) {
     std::printf("%s\n", qPrintable(path));
   else
     std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+}
+
+// The whole screen: the windows as the window manager frames and stacks them.
+void SaveScreen(const QString &path) {
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  QScreen *screen = QGuiApplication::primaryScreen();
+  if (screen && screen->grabWindow(0).save(path)) std::printf("%s\n", qPrintable(path));
 }
 
 }  // namespace
@@ -62,29 +77,82 @@ int main(int argc, char **argv) {
   script.close();
   script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
 
+  // A program folder of its own, with the shipped language files and visual styles.
+  const QString program = tmp.filePath(QStringLiteral("program"));
+  for (const char *folder : {"lang", "styles"}) {
+    const QString from = QStringLiteral(VELMORA_APP_DIR "/") + QLatin1String(folder);
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      const QString target =
+          program + QLatin1Char('/') + QLatin1String(folder) + file.mid(from.size());
+      QDir().mkpath(QFileInfo(target).absolutePath());
+      QFile::copy(file, target);
+    }
+  }
+  ProgramDirOverride = program;
   CreateForms({});
   TFormMain *M = FormMain;
   AppParams.ffmpeg = slow;
   AppParams.ParallelConversions = 2;
-  for (const char *n :
-       {"01 Prologue.ape", "02 The Long Road.ape", "03 Night Train.ape", "04 Epilogue.ape"}) {
-    const QString f = tmp.filePath(QLatin1String(n));
-    if (!MakeAudio(f, 20)) return 1;
+  // A long folder name shows how the paths are cut; the first file is short, so the overall
+  // bar has moved when the pictures are taken.
+  const QString music = tmp.filePath(
+      QStringLiteral("Music/Some Artist With A Long Name/2024 - An Album Title That Goes On"));
+  QDir().mkpath(music);
+  const std::pair<const char *, int> files[] = {{"01 Prologue.ape", 4},
+                                                {"02 The Long Road.ape", 20},
+                                                {"03 Night Train.ape", 20},
+                                                {"04 Epilogue.ape", 20}};
+  for (const auto &[n, seconds] : files) {
+    const QString f = music + QLatin1Char('/') + QLatin1String(n);
+    if (!MakeAudio(f, seconds)) return 1;
     M->AddToList(f);
   }
   M->resize(1000, 640);
+  M->move(40, 40);
   M->show();
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (FormProgress->pbFile->value() < 20 || FormProgress->pbTotal->value() < 10) return;
+    if (FormProgress->pbFile->value() < 20 || FormProgress->pbTotal->value() < 1) return;
     poll.stop();
     Save(M, outDir + QStringLiteral("/conversion-main.png"));
-    Save(FormProgress, outDir + QStringLiteral("/conversion-progress.png"));
+    SaveScreen(outDir + QStringLiteral("/conversion-screen.png"));
+    // The same moment in every visual style (the system look first).
+    for (const QString &style : VisualStyles->StyleNames()) {
+      VisualStyles->SetStyle(style);
+      Save(FormProgress,
+           outDir + QStringLiteral("/conversion-progress-") + style + QStringLiteral(".png"));
+    }
+    VisualStyles->SetStyle(VisualStyles->StyleNames().value(0));
     FormProgress->actAbortExecute();
   });
   poll.start(100);
   M->actConvertExecute();
   Save(FormProgress, outDir + QStringLiteral("/conversion-progress-aborted.png"));
+
+  // A run whose last file fails, with the window kept open: the failed bar, the summary and
+  // the error log beside the progress window.
+  const QString broken = music + QStringLiteral("/05 Broken.ape");
+  QFile junk(broken);
+  if (!junk.open(QIODevice::WriteOnly)) return 1;
+  junk.write(QByteArray(4096, 'x'));
+  junk.close();
+  M->AddToList(broken);
+  for (int i = 1; i < M->lv->topLevelItemCount() - 1; ++i)
+    M->lv->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+  AppParams.ffmpeg.clear();  // the real one
+  FormProgress->chCloseAfterConversion->setChecked(false);
+  M->actConvertExecute();
+  SaveScreen(outDir + QStringLiteral("/conversion-end-screen.png"));
+  for (const QString &style : VisualStyles->StyleNames()) {
+    VisualStyles->SetStyle(style);
+    Save(FormProgress,
+         outDir + QStringLiteral("/conversion-end-failed-") + style + QStringLiteral(".png"));
+  }
+  VisualStyles->SetStyle(VisualStyles->StyleNames().value(0));
+  FormErrors->hide();
+  FormProgress->hide();
 
   // The CUE Sheet page with a three-track sheet and its track editor.
   const QString image = tmp.filePath(QStringLiteral("disc image.wav"));

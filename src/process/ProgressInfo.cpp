@@ -5,6 +5,7 @@
 #include "cue/CueUtils.h"
 #include "media/FFmpegProbe.h"
 #include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
 #include "util/KW_Strings.h"
 
 namespace {
@@ -26,7 +27,10 @@ bool ParseProgressLine(const QString &line, TProgressValues &v) {
 
   const qsizetype bitratePos = line.indexOf(bitrateKey);
   if (bitratePos >= 0) {
+    // The rate alone: ffmpeg puts the speed and other fields after it on the same line.
     QString b = line.mid(bitratePos + bitrateKey.size()).trimmed();
+    b.truncate(std::find_if(b.cbegin(), b.cend(), [](QChar c) { return c.isSpace(); }) -
+               b.cbegin());
     const qsizetype k = b.indexOf(QLatin1Char('k'));
     if (k >= 0) b.replace(k, 1, QStringLiteral(" k"));
     v.Bitrate = b;
@@ -104,6 +108,23 @@ QString ProgressAppTitle(int fileNo, int files, int percent) {
   return QString::number(fileNo) + QStringLiteral(" / ") + QString::number(files) +
          QStringLiteral("  ::::  ") + QString::number(percent) + QStringLiteral("% ") +
          QStringLiteral("Velmora 1.0");
+}
+
+QString ProgressRunTitle(int totalPercent, int fileNo, int files, int percent) {
+  return ProgressText(&TProgressModuleStrings::lblTotal, "Total:") + QLatin1Char(' ') +
+         QString::number(totalPercent) + QStringLiteral("%  ::::  ") +
+         ProgressAppTitle(fileNo, files, percent);
+}
+
+QString RunSummaryText(int converted, int failed, int skipped) {
+  return FormatLangStr(ProgressText(&TProgressModuleStrings::SummaryConverted, "%s converted"),
+                       QString::number(converted)) +
+         QStringLiteral(", ") +
+         FormatLangStr(ProgressText(&TProgressModuleStrings::SummaryFailed, "%s failed"),
+                       QString::number(failed)) +
+         QStringLiteral(", ") +
+         FormatLangStr(ProgressText(&TProgressModuleStrings::SummarySkipped, "%s skipped"),
+                       QString::number(skipped));
 }
 
 QString ProgressCaption(int fileNo, int files, int percent) {

@@ -44,6 +44,11 @@ int ProgressPercent(qint64 elapsedSeconds, qint64 totalSeconds);
 QString ProgressStatusText(int fileNo, int files, int percent);
 // "3 / 10  ::::  45% Velmora 1.0" (the application title).
 QString ProgressAppTitle(int fileNo, int files, int percent);
+// "Total: 23%  ::::  3 / 10  ::::  45% Velmora 1.0": the application title with the progress
+// of the whole run in front, where a narrow task bar button still shows it.
+QString ProgressRunTitle(int totalPercent, int fileNo, int files, int percent);
+// "3 converted, 1 failed, 0 skipped" (the status line at the end of a run).
+QString RunSummaryText(int converted, int failed, int skipped);
 // "Progress: 45% (3 / 10)" (the window caption).
 QString ProgressCaption(int fileNo, int files, int percent);
 // "00:01:05.43 / 00:03:20"; the total is empty when it is 0.

@@ -270,6 +270,7 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, CueGaps_Hint, "The audio between a track's INDEX 00 and INDEX 01 (its pregap)"),
     LANG_TEXT(Main, chCueHiddenTrack, "Extract hidden track one audio as track 0"),
     LANG_TEXT(Main, CueHiddenTrackTitle, "Hidden track"),
+    LANG_TEXT(Main, QuitWhileConverting, "A conversion is running. Abort it and quit?"),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),
@@ -355,6 +356,10 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Progress, lblSize, "Size:"),
     LANG_TEXT(Progress, lblBitrate, "Bitrate:"),
     LANG_TEXT(Progress, lblTotal, "Total:"),
+    LANG_TEXT(Progress, AbortWhileConverting, "A conversion is running. Abort it?"),
+    LANG_TEXT(Progress, SummaryConverted, "%s converted"),
+    LANG_TEXT(Progress, SummaryFailed, "%s failed"),
+    LANG_TEXT(Progress, SummarySkipped, "%s skipped"),
     // CueTracks
     LANG_TEXT(CueTracks, Caption, "Edit CUE track"),
     LANG_TEXT(CueTracks, edTrackNo, "Track No:"),

@@ -201,6 +201,8 @@ struct TMainModuleStrings {
   QString CueGaps_Hint;
   QString chCueHiddenTrack;
   QString CueHiddenTrackTitle;
+  // Asked when the program is to end while a conversion runs.
+  QString QuitWhileConverting;
 };
 
 struct TErrorsModuleStrings {
@@ -297,6 +299,12 @@ struct TProgressModuleStrings {
   QString lblBitrate;
   // The progress of the whole run, below the current file's.
   QString lblTotal;
+  // Asked when the window is closed while a conversion runs.
+  QString AbortWhileConverting;
+  // The status line at the end of a run: "3 converted, 1 failed, 0 skipped".
+  QString SummaryConverted;
+  QString SummaryFailed;
+  QString SummarySkipped;
 };
 
 struct TCueTracksModuleStrings {

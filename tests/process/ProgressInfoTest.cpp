@@ -17,6 +17,9 @@ TEST(ProgressInfo, ProgressLineGivesTimeSizeBitrateAndPercent) {
             QStringLiteral("Converting file: 3 / 10  ::::  Complete: 45 %"));
   EXPECT_EQ(ProgressCaption(3, 10, 45), QStringLiteral("Progress: 45% (3 / 10)"));
   EXPECT_EQ(ProgressAppTitle(3, 10, 45), QStringLiteral("3 / 10  ::::  45% Velmora 1.0"));
+  EXPECT_EQ(ProgressRunTitle(23, 3, 10, 45),
+            QStringLiteral("Total: 23%  ::::  3 / 10  ::::  45% Velmora 1.0"));
+  EXPECT_EQ(RunSummaryText(3, 1, 0), QStringLiteral("3 converted, 1 failed, 0 skipped"));
 }
 
 TEST(ProgressInfo, EdgeCases) {
@@ -24,7 +27,11 @@ TEST(ProgressInfo, EdgeCases) {
   TProgressValues v = ParseProgressLines(
       {QStringLiteral("size= 3000000kB time=00:00:16.35 bitrate= 128.3kbits/s speed=32.7x    ")});
   EXPECT_EQ(v.Size, QStringLiteral("2.86 GB"));
-  EXPECT_EQ(v.Bitrate, QStringLiteral("128.3 kbits/s speed=32.7x"));
+  EXPECT_EQ(v.Bitrate, QStringLiteral("128.3 kbits/s"));
+  // The bit rate alone, also when ffmpeg knows none yet.
+  v = ParseProgressLines(
+      {QStringLiteral("size=       0kB time=00:00:00.00 bitrate=N/A speed= 0x")});
+  EXPECT_EQ(v.Bitrate, QStringLiteral("N/A"));
 
   // Nothing after the time: neither time nor seconds change; unparsable size stays as text.
   v = ParseProgressLines({QStringLiteral("size=N/A time=00:00:01.00")});

@@ -16,8 +16,8 @@
 TFormAbout *FormAbout = nullptr;
 
 TFormAbout::TFormAbout(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  // Above the main window, its owner, as a dialog of it; not above other programs.
   setObjectName(QStringLiteral("FormAbout"));
   auto *top = new QHBoxLayout();
   auto *logo = new QLabel(this);

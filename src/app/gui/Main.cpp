@@ -288,6 +288,11 @@ void TFormMain::CreateActions() {
     } catch (const std::exception &e) {
       LastRunExitStatus = 1;
       ShowUnhandledError(QString::fromUtf8(e.what()));
+      if (bQuitAfterRun) {
+        bQuitAfterRun = false;
+        bProgramEndRequested = true;
+        close();
+      }
     }
   });
   connect(actSaveBAT, &QAction::triggered, this, [this] { actSaveBATExecute(); });
@@ -766,7 +771,7 @@ void TFormMain::showEvent(QShowEvent *event) {
 }
 
 bool TFormMain::FormClose() {
-  if (bConverting) return false;
+  if (bConverting && !AskQuitDuringRun()) return false;
   if (ConsoleProcessHandle != 0) {
     ClosePreview();
     tmExit->start();
@@ -781,6 +786,21 @@ bool TFormMain::FormClose() {
     }
   }
   return true;
+}
+
+bool TFormMain::AskQuitDuringRun() {
+  // Asked once: a second close while the question is open, or after Yes, changes nothing.
+  if (bQuitAfterRun || fAskingQuit) return false;
+  fAskingQuit = true;
+  const bool quit = AskYesNo(this, AppStrings->Main.QuitWhileConverting);
+  fAskingQuit = false;
+  if (!quit) return false;
+  // The run may have ended while the question was open: then the program closes now.
+  if (!bConverting) return true;
+  // The normal abort, with its grace period; the run's end closes the program.
+  bQuitAfterRun = true;
+  if (FormProgress) FormProgress->actAbortExecute();
+  return false;
 }
 
 void TFormMain::closeEvent(QCloseEvent *event) {

@@ -53,6 +53,9 @@ class TFormMain : public QMainWindow {
   void FormShow();
   // Returns false when the window must stay open (a batch runs or a preview is stopping).
   bool FormClose();
+  // Closing during a run: asks whether to abort it and quit. True when the window may close
+  // now; after Yes during the run the abort starts and the run's end closes the program.
+  bool AskQuitDuringRun();
 
   // Settings file (MainSettings.cpp).
   void CheckIniFile();
@@ -228,6 +231,10 @@ class TFormMain : public QMainWindow {
   // A run asked the program to end (auto-close, "Close application", output folder missing
   // in a command-line run).
   bool bProgramEndRequested = false;
+  // The user chose to quit while a conversion ran: the program closes when the run has
+  // ended.
+  bool bQuitAfterRun = false;
+  bool fAskingQuit = false;
 
   // Command line and preview (MainPreview.cpp).
   // F2: shows or hides the command-line window; with Sender == lv (a list's selection

@@ -148,7 +148,9 @@ void TFormMain::actConvertExecute() {
     QCoreApplication::exit(1);
     return;
   }
-  if (closeProgram) {
+  if (closeProgram || bQuitAfterRun) {
+    // Also when the user chose to quit during the run: it has ended now.
+    bQuitAfterRun = false;
     bProgramEndRequested = true;
     close();
     return;
@@ -170,7 +172,7 @@ void TFormMain::actConvertExecute() {
     return;
   }
   if (ErrorCount > 0) {
-    if (!bAbortForced) FormErrors->show();
+    if (!bAbortForced) FormErrors->ShowBeside(FormProgress);
     FormErrors->setWindowTitle(errorsCaption);
   }
   if (!bSaveBatOnly && !abortSeen && ErrorCount == 0) {
@@ -221,7 +223,7 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       FormProgress->OnAbortRun = {};
       FormProgress->ShowRunningJobs({});
       FormProgress->actAbort->setText(AppStrings->Main.Close);
-      FormProgress->setWindowTitle(AppStrings->Progress.Caption);
+      FormProgress->EndRun();
       if (FormProgress->chCloseAfterConversion->isChecked()) FormProgress->hide();
     }
     bAbortRequested = false;
@@ -255,6 +257,7 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
 
   FilesToConvert = GetCheckedCount(!cue);
   if (FilesToConvert == 0) return false;
+  FormProgress->ShowFilesFinished(0, FilesToConvert);
 
   if (!bSaveBatOnly && !(run.bAutoConvert && run.Silent >= 1)) {
     FormProgress->show();
@@ -349,20 +352,14 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
   // The engine's reports become row statuses, progress, log entries.
   QList<int> running;  // started, not yet reported; the first one fills the file labels
   int shown = -1;
+  int converted = 0, failed = 0, skipped = 0, finished = 0;
+  // A file taking the labels clears everything the previous one left in them.
   auto showFile = [&](int job) {
     shown = job;
     if (job < 0) return;
     const TConversionJob &j = plan.Jobs.at(job);
     CurrentFileNo = j.No;
-    FormProgress->lblInputFile->setText(j.Input);
-    FormProgress->lblOutputFile->setText(j.Output);
-    FormProgress->lblStatus->setStyleSheet(QString());
-    FormProgress->lblStatus->setText(M.PleaseWait);
-    FormProgress->pbFile->setValue(0);
-    FormProgress->SetPbColor(AppParams.ColorProgressDark);
-    FormProgress->lblTime->clear();
-    FormProgress->lblSize->clear();
-    FormProgress->lblBitrate->clear();
+    FormProgress->BeginFile(j.Input, j.Output, j.No, FilesToConvert, AppParams.ColorProgressDark);
   };
   QHash<int, int> percents;
   auto showRunning = [&] {
@@ -400,25 +397,36 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
       FormErrors->AddErrorLogEntry(r.LogText, ErrorCount);
     }
     if (r.OutputMade) NoteLeftOutCovers(r.LeftOutCovers, r.Output);
-    const bool aborted = r.Kind == TJobResult::TKind::Aborted;
-    if (aborted) abortSeen = true;
-    if (r.Kind == TJobResult::TKind::Skipped) {
-      setStatus(rowOf(job), status);
-      FormProgress->lblInputFile->setText(j.Input);
-      FormProgress->lblStatus->setStyleSheet(QString());
-      FormProgress->lblStatus->setText(status);
-      FormProgress->lblOutputFile->setText(r.Output);
-    } else {
-      if (job != shown) showFile(job);
-      FormProgress->lblInputFile->setText(j.Input);
-      const bool ok = r.Kind == TJobResult::TKind::Done;
-      if (!aborted) FormProgress->pbFile->setValue(100);
-      const QColor color = ToQColor(ok ? AppParams.ColorOK : AppParams.ColorError);
-      FormProgress->lblOutputFile->setText(r.Output);
-      FormProgress->lblStatus->setText(status);
-      FormProgress->lblStatus->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-      setStatus(rowOf(job), status, color);
+    using TOutcome = TFormProgress::TFileOutcome;
+    TOutcome outcome = TOutcome::Done;
+    TColor color = AppParams.ColorOK;
+    switch (r.Kind) {
+      case TJobResult::TKind::Done:
+        ++converted;
+        break;
+      case TJobResult::TKind::Skipped:
+        ++skipped;
+        outcome = TOutcome::Skipped;
+        break;
+      case TJobResult::TKind::Failed:
+        ++failed;
+        outcome = TOutcome::Failed;
+        color = AppParams.ColorError;
+        break;
+      case TJobResult::TKind::Aborted:
+        abortSeen = true;
+        outcome = TOutcome::Aborted;
+        color = AppParams.ColorError;
+        break;
     }
+    if (r.Kind != TJobResult::TKind::Aborted) ++finished;
+    if (job != shown) showFile(job);
+    FormProgress->ShowFileResult(r.Output, status, outcome, color);
+    FormProgress->ShowFilesFinished(finished, FilesToConvert);
+    if (outcome == TOutcome::Skipped)
+      setStatus(rowOf(job), status);
+    else
+      setStatus(rowOf(job), status, ToQColor(color));
     // The next running file takes the labels once it reports progress.
     shown = job;
     showRunning();
@@ -448,6 +456,7 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
   // run made a track; it is empty with WAV output.
   if (cue && chCueSaveM3u->isChecked() && !plan.LastOutput.isEmpty() && engine.OutputsMade() > 0)
     SaveCuePlaylist(QFileInfo(plan.LastOutput).path(), engine.PlaylistEntries(), settings.Policy);
+  FormProgress->ShowRunSummary(converted, failed, skipped);
   FormProgress->actAbort->setText(sClose);
   LastRunExitStatus = (ErrorCount > 0 || abortSeen || RunSignal != 0) ? 1 : 0;
   return true;

@@ -21,7 +21,7 @@
 #include <algorithm>
 
 #include "app/PROCS.h"
-#include "app/gui/ElidedLabel.h"
+#include "ui/gui/ElidedLabel.h"
 #include "app/gui/Main.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/RunState.h"

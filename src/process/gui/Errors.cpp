@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "conversion/RunState.h"
 #include "process/ConRun.h"
@@ -22,8 +24,8 @@ TFormErrors *FormErrors = nullptr;
 
 TFormErrors::TFormErrors(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormErrors"));
-  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+  // A tool window of its owner, the main window: above it, not above other programs.
+  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   resize(673, 328);
   auto *layout = new QVBoxLayout(this);
   me = new QPlainTextEdit(this);
@@ -93,6 +95,46 @@ QStringList TFormErrors::LogLines() const {
   const QString text = me->toPlainText();
   if (text.isEmpty()) return {};
   return text.split(QLatin1Char('\n'));
+}
+
+void TFormErrors::ShowBeside(const QWidget *anchor) {
+  if (anchor && anchor->isVisible()) {
+    const QScreen *screen = anchor->screen();
+    const QRect area = screen ? screen->availableGeometry() : anchor->frameGeometry();
+    // The frame of a window not shown yet is unknown: the anchor's frame margins stand in.
+    const QRect anchorFrame = anchor->frameGeometry();
+    const QSize margins = anchorFrame.size() - anchor->size();
+    const QPoint corner = PlaceBeside(anchorFrame, size() + margins, area);
+    move(corner);
+  }
+  show();
+  raise();
+}
+
+QPoint PlaceBeside(const QRect &anchor, const QSize &size, const QRect &screen) {
+  const int gap = 8;
+  // Clamped into the screen along the side's own axis.
+  auto clampX = [&](int x) {
+    return std::max(screen.left(), std::min(x, screen.right() + 1 - size.width()));
+  };
+  auto clampY = [&](int y) {
+    return std::max(screen.top(), std::min(y, screen.bottom() + 1 - size.height()));
+  };
+  const int roomRight = screen.right() + 1 - (anchor.right() + 1 + gap);
+  const int roomLeft = anchor.left() - gap - screen.left();
+  const int roomBelow = screen.bottom() + 1 - (anchor.bottom() + 1 + gap);
+  const int roomAbove = anchor.top() - gap - screen.top();
+  if (roomRight >= size.width()) return {anchor.right() + 1 + gap, clampY(anchor.top())};
+  if (roomLeft >= size.width()) return {anchor.left() - gap - size.width(), clampY(anchor.top())};
+  if (roomBelow >= size.height()) return {clampX(anchor.left()), anchor.bottom() + 1 + gap};
+  if (roomAbove >= size.height())
+    return {clampX(anchor.left()), anchor.top() - gap - size.height()};
+  // No side has room: the roomiest one, overlapping as little as the screen allows.
+  const int best = std::max({roomRight, roomLeft, roomBelow, roomAbove});
+  if (best == roomRight) return {clampX(anchor.right() + 1 + gap), clampY(anchor.top())};
+  if (best == roomLeft) return {clampX(anchor.left() - gap - size.width()), clampY(anchor.top())};
+  if (best == roomBelow) return {clampX(anchor.left()), clampY(anchor.bottom() + 1 + gap)};
+  return {clampX(anchor.left()), clampY(anchor.top() - gap - size.height())};
 }
 
 void TFormErrors::actClearLogExecute() { me->clear(); }

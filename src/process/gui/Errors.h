@@ -23,6 +23,10 @@ class TFormErrors : public QDialog {
   // The log's lines.
   QStringList LogLines() const;
 
+  // Shows the window beside `anchor` (the progress window) when that is visible, so the
+  // two do not cover each other; otherwise where it was.
+  void ShowBeside(const QWidget *anchor);
+
   void actClearLogExecute();
   void actSaveLogExecute();
   void actCloseExecute();
@@ -38,6 +42,11 @@ class TFormErrors : public QDialog {
 };
 
 extern TFormErrors *FormErrors;
+
+// Top-left corner for a window of `size` next to `anchor` on `screen` (frame rectangles): to
+// its right, else to its left, else below, else above, as near as it fits; when no side has
+// room, the side with the most, kept on the screen.
+QPoint PlaceBeside(const QRect &anchor, const QSize &size, const QRect &screen);
 
 // Cleans ConsoleOutput of ffmpeg's noise lines.
 void FilterConsoleOutput();

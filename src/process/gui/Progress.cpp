@@ -22,6 +22,8 @@
 #include "process/ConRun.h"
 #include "process/ProgressInfo.h"
 #include "ui/AppStrings.h"
+#include "ui/gui/Dialogs.h"
+#include "ui/gui/ElidedLabel.h"
 #include "util/IniFile.h"
 
 TFormProgress *FormProgress = nullptr;
@@ -32,26 +34,27 @@ QColor FromTColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16)
 
 TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormProgress"));
-  setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+  // Above its owner, the main window, as a dialog of it; not above other programs.
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   pnMain = new QWidget(this);
   outer->addWidget(pnMain);
   auto *grid = new QGridLayout(pnMain);
 
-  auto pair = [&](int row, QLabel *&desc, QLabel *&value) {
+  // Paths are cut in the middle: the folder's start and the file name stay readable.
+  auto pair = [&](int row, QLabel *&desc, QLabel *&value, Qt::TextElideMode elide = Qt::ElideNone) {
     desc = new QLabel(pnMain);
-    value = new QLabel(pnMain);
+    value = elide == Qt::ElideNone ? new QLabel(pnMain) : new TElidedLabel(pnMain, elide);
     value->setTextFormat(Qt::PlainText);
     value->setMinimumWidth(100);
     value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grid->addWidget(desc, row, 0);
     grid->addWidget(value, row, 1, 1, 3);
   };
-  pair(0, lblStatusDesc, lblStatus);
-  pair(1, lblInputFileDesc, lblInputFile);
-  pair(2, lblOutputFileDesc, lblOutputFile);
+  pair(0, lblStatusDesc, lblStatus, Qt::ElideRight);
+  pair(1, lblInputFileDesc, lblInputFile, Qt::ElideMiddle);
+  pair(2, lblOutputFileDesc, lblOutputFile, Qt::ElideMiddle);
   pair(3, lblTimeDesc, lblTime);
   pair(4, lblSizeDesc, lblSize);
   pair(5, lblBitrateDesc, lblBitrate);
@@ -63,8 +66,9 @@ TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
   grid->addWidget(pbFile, 6, 1, 1, 3);
   lblTotal = new QLabel(pnMain);
   pbTotal = new QProgressBar(pnMain);
-  pbTotal->setRange(0, 100);
+  pbTotal->setRange(0, 1);
   pbTotal->setValue(0);
+  pbTotal->setFormat(QStringLiteral("%v / %m"));
   grid->addWidget(lblTotal, 7, 0);
   grid->addWidget(pbTotal, 7, 1, 1, 3);
   pnJobs = new QWidget(pnMain);
@@ -121,6 +125,16 @@ void TFormProgress::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
 }
 
+void TFormProgress::changeEvent(QEvent *event) {
+  QDialog::changeEvent(event);
+  // The children take the new style after the window: the height is measured afterwards.
+  if (event->type() == QEvent::StyleChange)
+    QTimer::singleShot(0, this, [this] {
+      ApplyBarColor();
+      FitHeight();
+    });
+}
+
 TFormProgress::~TFormProgress() {
   SetConsoleLineHandler({});
   SetConsoleIdleHandler([] {
@@ -155,9 +169,79 @@ void TFormProgress::LoadSettings() {
 }
 
 void TFormProgress::SetPbColor(TColor color) {
+  fBarColor = color;
+  fBarFailed = false;
+  ApplyBarColor();
+}
+
+void TFormProgress::ApplyBarColor() {
   QPalette p = pbFile->palette();
-  p.setColor(QPalette::Highlight, FromTColor(color));
+  p.setColor(QPalette::Highlight, FromTColor(fBarColor));
   pbFile->setPalette(p);
+  // A visual style paints the bar from its style sheet, which the palette does not reach; a
+  // sheet of the bar's own beats the application's. The style's own bar stays otherwise.
+  QString sheet;
+  if (fBarFailed && !qApp->styleSheet().isEmpty())
+    sheet = QStringLiteral("QProgressBar::chunk { background: %1; }")
+                .arg(FromTColor(fBarColor).name(QColor::HexRgb));
+  if (pbFile->styleSheet() != sheet) pbFile->setStyleSheet(sheet);
+}
+
+void TFormProgress::BeginFile(const QString &input, const QString &output, int fileNo, int files,
+                              TColor barColor) {
+  lblInputFile->setText(input);
+  lblOutputFile->setText(output);
+  lblStatus->setStyleSheet(QString());
+  lblStatus->setText(AppStrings ? AppStrings->Main.PleaseWait : QStringLiteral("Please wait..."));
+  pbFile->setValue(0);
+  SetPbColor(barColor);
+  lblTime->clear();
+  lblSize->clear();
+  lblBitrate->clear();
+  fFileNo = fileNo;
+  fFiles = files;
+  fFilePercent = 0;
+  ShowTitles();
+}
+
+void TFormProgress::ShowFileResult(const QString &output, const QString &status,
+                                   TFileOutcome outcome, TColor statusColor) {
+  lblOutputFile->setText(output);
+  lblStatus->setText(status);
+  lblStatus->setStyleSheet(
+      outcome == TFileOutcome::Skipped
+          ? QString()
+          : QStringLiteral("color: %1;").arg(FromTColor(statusColor).name(QColor::HexRgb)));
+  if (outcome == TFileOutcome::Aborted) return;
+  pbFile->setValue(100);
+  if (outcome != TFileOutcome::Failed) return;
+  fBarColor = AppParams.ColorError;
+  fBarFailed = true;
+  ApplyBarColor();
+}
+
+void TFormProgress::ShowFilesFinished(int finished, int files) {
+  pbTotal->setRange(0, std::max(files, 1));
+  pbTotal->setValue(std::clamp(finished, 0, std::max(files, 1)));
+}
+
+void TFormProgress::ShowRunSummary(int converted, int failed, int skipped) {
+  lblStatus->setStyleSheet(QString());
+  lblStatus->setText(RunSummaryText(converted, failed, skipped));
+}
+
+void TFormProgress::EndRun() {
+  fFiles = 0;
+  fFileNo = 0;
+  fFilePercent = 0;
+  setWindowTitle(AppStrings ? AppStrings->Progress.Caption : QString());
+}
+
+void TFormProgress::ShowTitles() {
+  if (fFiles <= 0) return;
+  setWindowTitle(ProgressCaption(fFileNo, fFiles, fFilePercent));
+  // The owner's title is the text of the task bar.
+  if (OnAppTitle) OnAppTitle(ProgressRunTitle(fTotalPercent, fFileNo, fFiles, fFilePercent));
 }
 
 void TFormProgress::ForcedAbortStep() {
@@ -192,16 +276,20 @@ void TFormProgress::ShowProgress(const TProgressValues &v, qint64 totalSeconds, 
     pbFile->setValue(percent);
     lblStatus->setText(ProgressStatusText(fileNo, files, percent));
     lblStatus->repaint();
-    // The main window's title is the text of the task bar.
-    if (OnAppTitle) OnAppTitle(ProgressAppTitle(fileNo, files, percent));
-    setWindowTitle(ProgressCaption(fileNo, files, percent));
+    fFileNo = fileNo;
+    fFiles = files;
+    fFilePercent = percent;
+    ShowTitles();
   }
   if (v.bTime) lblTime->setText(ProgressTimeLabel(v.Time, totalSeconds));
   if (v.bSize) lblSize->setText(v.Size);
   if (v.bBitrate) lblBitrate->setText(v.Bitrate);
 }
 
-void TFormProgress::ShowTotalProgress(int percent) { pbTotal->setValue(percent); }
+void TFormProgress::ShowTotalProgress(int percent) {
+  fTotalPercent = percent;
+  ShowTitles();
+}
 
 void TFormProgress::ShowRunningJobs(const QStringList &lines) {
   while (lblRunningJobs.size() < lines.size()) {
@@ -223,7 +311,10 @@ void TFormProgress::ShowRunningJobs(const QStringList &lines) {
 }
 
 void TFormProgress::FitHeight() {
-  pnMain->layout()->activate();
+  for (QLayout *l : {pnMain->layout(), layout()}) {
+    l->invalidate();
+    l->activate();
+  }
   setFixedHeight(std::max(199, sizeHint().height()));
 }
 
@@ -249,8 +340,18 @@ void TFormProgress::tmAbortTimer() {
 }
 
 void TFormProgress::closeEvent(QCloseEvent *event) {
-  if (bConverting) actAbortExecute();
   event->ignore();
+  // Closing the window must not end a long batch by accident: the user is asked first. An
+  // abort already under way needs no question.
+  if (bConverting && !bAbortRequested) {
+    if (fAsking) return;
+    fAsking = true;
+    const bool abort = AskYesNo(
+        this, AppStrings ? AppStrings->Progress.AbortWhileConverting : QStringLiteral("Abort?"));
+    fAsking = false;
+    if (!abort) return;
+    if (bConverting) actAbortExecute();
+  }
   hide();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -429,4 +430,178 @@ TEST_F(CommandLineTest, UnattendedRunConvertsAndReportsItsResult) {
            QStringLiteral("-OUTDIR=") + P(QStringLiteral("out3"))}),
       2);
   EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("out3/a.mp3"))));
+}
+
+// Quitting or closing the progress window while a conversion really runs asks first; Yes
+// aborts (nothing partial stays) and, when quitting, closes the program after the run; No
+// leaves the run going to its end.
+struct TCloseCase {
+  enum TWay { MainWindow, TrayExit, ProgressWindow } Way;
+  bool Yes;
+};
+
+class CloseDuringRunTest : public ConvertTest, public ::testing::WithParamInterface<TCloseCase> {};
+
+TEST_P(CloseDuringRunTest, AsksAndFollowsTheAnswer) {
+  const TCloseCase c = GetParam();
+  M->show();
+  M->AddToList(Sine(QStringLiteral("1.ape"), 3.0));
+  AppParams.ParallelConversions = 1;
+  AppParams.ffmpeg = testsupport::SlowFFmpeg(tmp.path());
+  dialogs->messageAnswers.push_back(c.Yes ? QMessageBox::Yes : QMessageBox::No);
+  bool childWrote = false, askedDuringRun = false;
+  auto *timer = new QTimer(M);
+  QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+    for (const QFileInfo &f :
+         QDir(tmp.path())
+             .entryInfoList({QStringLiteral(".1.mp3*.part.*")}, QDir::Files | QDir::Hidden))
+      childWrote = childWrote || f.size() > 0;
+    if (!childWrote) return;
+    timer->stop();
+    switch (c.Way) {
+      case TCloseCase::MainWindow:  // the title bar's close button and Alt+F4
+        M->close();
+        break;
+      case TCloseCase::TrayExit:
+        M->popTiExit->trigger();
+        break;
+      case TCloseCase::ProgressWindow:
+        FormProgress->close();
+        break;
+    }
+    askedDuringRun = bConverting && dialogs->messages.size() == 1;
+  });
+  timer->start(20);
+
+  M->actConvert->trigger();
+
+  ASSERT_TRUE(childWrote);
+  EXPECT_TRUE(askedDuringRun);
+  const bool quitting = c.Way != TCloseCase::ProgressWindow;
+  EXPECT_EQ(dialogs->messages,
+            QStringList(quitting ? QStringLiteral("A conversion is running. Abort "
+                                                  "it and quit?")
+                                 : QStringLiteral("A conversion is running. Abort "
+                                                  "it?")));
+  EXPECT_EQ(testsupport::HiddenFiles(tmp.path()), QStringList());
+  if (c.Yes) {
+    EXPECT_EQ(Status(0), QStringLiteral("Aborted"));
+    EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("1.mp3"))));
+  } else {
+    EXPECT_EQ(Status(0), QStringLiteral("Done"));
+    EXPECT_GT(QFileInfo(P(QStringLiteral("1.mp3"))).size(), 0);
+  }
+  // The program ends only after Yes to quitting, once the run is over.
+  const bool ended = quitting && c.Yes;
+  EXPECT_EQ(M->bProgramEndRequested, ended);
+  EXPECT_EQ(M->isVisible(), !ended);
+  EXPECT_FALSE(bConverting);
+  EXPECT_FALSE(M->bQuitAfterRun);
+}
+
+std::string CloseCaseName(const ::testing::TestParamInfo<TCloseCase> &info) {
+  const char *way = info.param.Way == TCloseCase::MainWindow ? "MainWindow"
+                    : info.param.Way == TCloseCase::TrayExit ? "TrayExit"
+                                                             : "ProgressWindow";
+  return std::string(way) + (info.param.Yes ? "Yes" : "No");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringRunTest,
+                         ::testing::Values(TCloseCase{TCloseCase::MainWindow, true},
+                                           TCloseCase{TCloseCase::MainWindow, false},
+                                           TCloseCase{TCloseCase::TrayExit, true},
+                                           TCloseCase{TCloseCase::ProgressWindow, true},
+                                           TCloseCase{TCloseCase::ProgressWindow, false}),
+                         CloseCaseName);
+
+QColor ToColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// A stand-in that waits while "<input>.wait" exists, then fails inputs named "bad" after a
+// progress line, and converts the others with the real ffmpeg.
+QString WaitingFFmpeg(const QString &dir) {
+  return testsupport::StandInFFmpeg(
+      dir, QStringLiteral("waiting-ffmpeg"),
+      QStringLiteral("import time\n"
+                     "inp = args[args.index('-i') + 1]\n"
+                     "while os.path.exists(inp + '.wait'):\n"
+                     "    time.sleep(0.02)\n"
+                     "if 'bad' in os.path.basename(inp):\n"
+                     "    sys.stderr.write('Input #0, wav, from x:\\n"
+                     "  Duration: 00:00:10.00, start: 0.000000, bitrate: 1411 kb/s\\n"
+                     "size=     100kB time=00:00:03.00 bitrate= 160.1kbits/s speed=88.9x\\n')\n"
+                     "    sys.exit(1)\n"
+                     "os.execv(ffmpeg, [ffmpeg] + args)"));
+}
+
+// Rows: a failing one, a good one, a failing one. Each row starts with clean labels; the
+// overall bar counts the finished files; the end shows the summary and the failed bar.
+TEST_F(ConvertTest, ProgressWindowRowsAfterAFailedRowAndTheOverallBar) {
+  for (const char *n : {"1bad.ape", "2.ape", "3bad.ape"}) M->AddToList(Sine(QLatin1String(n)));
+  for (const char *n : {"2.ape.wait", "3bad.ape.wait"})
+    testsupport::WriteFile(P(QLatin1String(n)), "");
+  AppParams.ParallelConversions = 1;
+  AppParams.ffmpeg = WaitingFFmpeg(tmp.path());
+  FormProgress->chCloseAfterConversion->setChecked(false);
+
+  struct TSeen {
+    bool seen = false;
+    QString output, status, time, size, bitrate, caption, title, bar;
+    int value = -1;
+    QColor color;
+  } second, third;
+  auto *timer = new QTimer(M);
+  QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+    auto take = [&](TSeen &s, const QString &input) {
+      if (s.seen || FormProgress->lblInputFile->text() != P(input)) return;
+      s = {true,
+           FormProgress->lblOutputFile->text(),
+           FormProgress->lblStatus->text(),
+           FormProgress->lblTime->text(),
+           FormProgress->lblSize->text(),
+           FormProgress->lblBitrate->text(),
+           FormProgress->windowTitle(),
+           M->windowTitle(),
+           FormProgress->pbTotal->text(),
+           FormProgress->pbFile->value(),
+           FormProgress->pbFile->palette().color(QPalette::Highlight)};
+      QFile::remove(P(input + QStringLiteral(".wait")));
+    };
+    take(second, QStringLiteral("2.ape"));
+    take(third, QStringLiteral("3bad.ape"));
+    if (third.seen) timer->stop();
+  });
+  timer->start(10);
+
+  M->actConvert->trigger();
+
+  // The failed first row had set time, size, bit rate, a red full bar and its status; the
+  // second row starts with none of it.
+  ASSERT_TRUE(second.seen);
+  EXPECT_EQ(second.output, P(QStringLiteral("2.mp3")));
+  EXPECT_EQ(second.status, QStringLiteral("Please wait..."));
+  EXPECT_EQ(second.time + second.size + second.bitrate, QString());
+  EXPECT_EQ(second.value, 0);
+  EXPECT_EQ(second.color, ToColor(AppParams.ColorProgressDark));
+  EXPECT_EQ(second.caption, QStringLiteral("Progress: 0% (2 / 3)"));
+  EXPECT_EQ(second.title, QStringLiteral("Total: 33%  ::::  2 / 3  ::::  0% Velmora 1.0"));
+  EXPECT_EQ(second.bar, QStringLiteral("1 / 3"));
+  ASSERT_TRUE(third.seen);
+  EXPECT_EQ(third.bar, QStringLiteral("2 / 3"));
+  EXPECT_EQ(third.caption, QStringLiteral("Progress: 0% (3 / 3)"));
+
+  EXPECT_EQ(Status(0), QStringLiteral("Error (1)"));
+  EXPECT_EQ(Status(1), QStringLiteral("Done"));
+  EXPECT_EQ(Status(2), QStringLiteral("Error (1)"));
+  // The window stays open: the last row's bar is full in the error colour, the status line
+  // sums the run up in the window's own colour, the overall bar is full.
+  EXPECT_TRUE(FormProgress->isVisible());
+  EXPECT_EQ(FormProgress->pbFile->value(), 100);
+  EXPECT_EQ(FormProgress->pbFile->palette().color(QPalette::Highlight),
+            ToColor(AppParams.ColorError));
+  EXPECT_EQ(FormProgress->lblStatus->text(), QStringLiteral("1 converted, 2 failed, 0 skipped"));
+  EXPECT_EQ(FormProgress->lblStatus->styleSheet(), QString());
+  EXPECT_EQ(FormProgress->pbTotal->text(), QStringLiteral("3 / 3"));
+  EXPECT_EQ(FormProgress->windowTitle(), QStringLiteral("Conversion"));
+  EXPECT_EQ(M->windowTitle(), QStringLiteral("Velmora 1.0"));
+  EXPECT_TRUE(FormErrors->isVisible());
 }

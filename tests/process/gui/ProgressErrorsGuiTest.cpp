@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
@@ -19,6 +22,7 @@
 #include "settings/AppParams.h"
 #include "ui/AppStrings.h"
 #include "ui/gui/Dialogs.h"
+#include "ui/gui/ElidedLabel.h"
 #include "util/IniFile.h"
 
 namespace {
@@ -198,4 +202,68 @@ TEST(ErrorsWindow, EntriesNumberingClearAndSave) {
   EXPECT_EQ(d->messages.size(), 1);
   EXPECT_EQ(form.LogLines(), log);
   SetDialogService(MakeHeadlessDialogService());
+}
+
+// Both windows belong to their owner (above it, not above other programs), and the error log
+// opens beside the progress window instead of over it.
+TEST(RunWindows, TransientToTheirOwnerAndSideBySide) {
+  if (!AppStrings) AppStrings = new TAppStrings;
+  QWidget owner;
+  owner.resize(900, 600);
+  owner.show();
+  TFormProgress progress(&owner);
+  TFormErrors errors(&owner);
+  progress.show();
+  errors.ShowBeside(&progress);
+  for (QWidget *w : {static_cast<QWidget *>(&progress), static_cast<QWidget *>(&errors)}) {
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint) << w->objectName().toStdString();
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_EQ(w->windowHandle()->transientParent(), owner.windowHandle());
+  }
+  const QRect area = progress.screen()->availableGeometry();
+  if (area.width() >= progress.frameGeometry().width() + errors.frameGeometry().width() + 8) {
+    EXPECT_FALSE(errors.frameGeometry().intersects(progress.frameGeometry()));
+  }
+}
+
+TEST(RunWindows, PlaceBesideTakesTheFirstSideWithRoom) {
+  const QRect screen(0, 0, 1920, 1080);
+  const QSize size(673, 360);
+  struct TCase {
+    QRect anchor;
+    QPoint expected;
+  } cases[] = {
+      {QRect(600, 400, 600, 250), QPoint(1208, 400)},  // right of it
+      {QRect(1300, 400, 600, 250), QPoint(619, 400)},  // no room on the right: left
+      {QRect(0, 100, 1920, 250), QPoint(0, 358)},      // full width: below
+      {QRect(0, 800, 1920, 250), QPoint(0, 432)},      // at the bottom: above
+      {QRect(1500, 900, 600, 250), QPoint(819, 720)},  // right edge, low: left, kept on screen
+  };
+  for (const TCase &c : cases) {
+    const QPoint p = PlaceBeside(c.anchor, size, screen);
+    EXPECT_EQ(p, c.expected) << c.anchor.x() << "," << c.anchor.y();
+    EXPECT_TRUE(screen.contains(QRect(p, size)));
+    EXPECT_FALSE(QRect(p, size).intersects(c.anchor));
+  }
+  // No side has room: the window stays on the screen.
+  const QPoint p = PlaceBeside(screen, size, screen);
+  EXPECT_TRUE(screen.contains(QRect(p, size)));
+}
+
+// Long paths are cut in the middle: the start of the folder and the file name stay.
+TEST_F(ProgressWindow, LongPathsAreElidedInTheMiddle) {
+  const QString path = QStringLiteral("/home/user/Music/") + QString(40, QLatin1Char('x')) +
+                       QStringLiteral("/") + QString(60, QLatin1Char('y')) +
+                       QStringLiteral("/01. The Last Track.ape");
+  form->BeginFile(path, path, 1, 1, AppParams.ColorProgressDark);
+  form->show();
+  form->resize(600, form->height());
+  QCoreApplication::processEvents();
+  const auto *label = qobject_cast<TElidedLabel *>(form->lblInputFile);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), path);
+  const QString shown = label->ShownText();
+  EXPECT_NE(shown, path);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/user/"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("The Last Track.ape"))) << shown.toStdString();
 }
