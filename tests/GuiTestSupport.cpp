@@ -27,7 +27,7 @@ QMessageBox::StandardButton TTestDialogs::Message(QWidget *, const QString &text
                                                   QMessageBox::StandardButtons,
                                                   QMessageBox::StandardButton) {
   messages.append(text);
-  return QMessageBox::Ok;
+  return TakeFront(messageAnswers, QMessageBox::Ok);
 }
 
 QStringList TTestDialogs::OpenFileNames(QWidget *, const QString &, const QString &,

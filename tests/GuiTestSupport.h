@@ -18,6 +18,8 @@ class TTestDialogs : public TDialogService {
   QStringList modalTexts;   // the text of each modal text window (empty for other windows)
   int modals = 0;
 
+  // Buttons the next message boxes answer with, in order; Ok once the queue is empty.
+  std::deque<QMessageBox::StandardButton> messageAnswers;
   std::deque<QStringList> openAnswers;
   QStringList openAnswer;
   std::deque<QString> saveAnswers;

@@ -2,12 +2,16 @@
 // window during a conversion of several files at once, and the CUE Sheet page with its track
 // editor. Usage: velmora_screenshot OUTPUT_FOLDER (see scripts/screenshot.sh).
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -20,6 +24,7 @@
 #include "cue/gui/CueTracks.h"
 #include "process/gui/Progress.h"
 #include "settings/AppParams.h"
+#include "ui/VisualStyles.h"
 #include "ui/gui/Dialogs.h"
 
 namespace {
@@ -103,6 +108,38 @@ int main(int argc, char **argv) {
   Save(M, outDir + QStringLiteral("/cue-page.png"));
   M->actEditCueTrackExecute();
   Save(FormCueTracks, outDir + QStringLiteral("/cue-track-editor.png"));
+  FormCueTracks->hide();
+
+  // In the system look and in each shipped style: the CUE page after a run in which one
+  // track failed (a folder stands under its output name), the window at its minimum size
+  // with the sheet open, and the window maximised (on a 1920 x 1080 screen under Xvfb).
+  AppParams.ffmpeg = QStringLiteral("ffmpeg");
+  const QString out = tmp.filePath(QStringLiteral("out"));
+  QDir().mkpath(out + QStringLiteral("/02. Middle.mp3"));
+  M->cbCueFileMask->setEditText(QStringLiteral("<NO>. <TITLE>"));
+  M->rbOutDir->setChecked(true);
+  M->edOutDir->setText(out);
+  M->cbOutputExists->setCurrentIndex(1);
+  M->actConvertExecute();
+  FormProgress->hide();
+  for (const QString &style :
+       {QStringLiteral("Windows"), QStringLiteral("Graphite"), QStringLiteral("Porcelain")}) {
+    VisualStyles->SetStyle(style);
+    const QString prefix = outDir + QLatin1Char('/') + style.toLower();
+    M->showNormal();
+    M->resize(918, 615);
+    Save(M, prefix + QStringLiteral("-cue-after-run.png"));
+    M->resize(M->minimumSize());
+    Save(M, prefix + QStringLiteral("-minimum-cue.png"));
+    M->pcMain->setCurrentWidget(M->tsFiles);
+    Save(M, prefix + QStringLiteral("-minimum-files.png"));
+    M->showMaximized();
+    // Offscreen has no window manager to maximise: the screen's size stands in.
+    if (M->size() != M->screen()->availableSize()) M->resize(M->screen()->availableSize());
+    Save(M, prefix + QStringLiteral("-maximised-files.png"));
+    M->pcMain->setCurrentWidget(M->tsCUE);
+    Save(M, prefix + QStringLiteral("-maximised-cue.png"));
+  }
 
   DestroyForms();
   return 0;

@@ -193,6 +193,7 @@ struct TMainModuleStrings {
   QString ReasonShortOutput;
   QString ReasonTagNotWritten;
   QString ReasonCannotPlaceOutput;
+  QString CueAudioFileMissing;
 };
 
 struct TErrorsModuleStrings {
@@ -303,6 +304,7 @@ struct TCueTracksModuleStrings {
   QString btnPrev_Hint;
   QString btnSave_Hint;
   QString btnNext_Hint;
+  QString SaveChangesQuestion;
 };
 
 class TAppStrings {

@@ -37,6 +37,8 @@ struct TLeftOutCover;
 
 // Columns of the file list `lv`.
 enum TLvColumn { lvcNo = 0, lvcFile = 1, lvcDirectory = 2, lvcSize = 3, lvcStatus = 4 };
+// The status column of the CUE track list `lvCue` (its last).
+constexpr int kCueStatusColumn = 7;
 
 // The main window. Its constructor runs the whole start-up sequence (FormCreate).
 class TFormMain : public QMainWindow {
@@ -99,6 +101,8 @@ class TFormMain : public QMainWindow {
   void SetDefaultParams();
   void SetLang();
   void InitControls();
+  // The status column of both lists as wide as its longest text in the current language.
+  void FitStatusColumns();
   void ClosePreview();
   void actSetDefaultEncoderSettingsExecute();
 
@@ -142,6 +146,10 @@ class TFormMain : public QMainWindow {
   // What a drop of local files and folders does (sorted, .lst loaded, stops at a .cue).
   void DropFiles(const QStringList &names);
   void actRemoveCheckedExecute();
+  // Space in a list: the selected rows' check boxes take the opposite of the focused row's.
+  void ToggleSelectedChecks(QTreeWidget *list);
+  // Delete in the file list: removes the selected rows and renumbers the rest.
+  void RemoveSelectedRows();
   void actCheckAllExecute();
   void actInvertSelectionExecute();
   void actLoadFileListExecute();

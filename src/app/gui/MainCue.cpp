@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -84,11 +85,22 @@ QString AudioFileInfoLine(const TVideoFileInfo &vfi, qint64 size) {
     }
   }
   const QString sep = QStringLiteral(" / ");
-  QString line = a.Codec + sep + QStringLiteral("Channels: ") + QString::number(a.Channels) + sep +
-                 QString::number(rate) + QStringLiteral(" Hz") + sep + QStringLiteral("Size: ") +
-                 FormatSize(size);
+  QString line = CodecDisplayName(a.Codec) + sep + QStringLiteral("Channels: ") +
+                 QString::number(a.Channels) + sep + QString::number(rate) + QStringLiteral(" Hz") +
+                 sep + QStringLiteral("Size: ") + FormatSize(size);
   if (!a.EncodedLibrary.isEmpty()) line += sep + a.EncodedLibrary;
   return line;
+}
+
+// The audio information line: grey, or red when it says that the audio file is missing.
+void SetAudioInfoColor(QLabel *label, bool missing) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, missing ? QColor(0xCC, 0x00, 0x00) : QColor(0x80, 0x80, 0x80));
+  label->setPalette(pal);
+  // Styles colour it by the same property.
+  label->setProperty("missing", missing);
+  label->style()->unpolish(label);
+  label->style()->polish(label);
 }
 
 }  // namespace
@@ -122,11 +134,7 @@ void TFormMain::CreateCuePage(QWidget *page) {
   label(lblCueDiscInfo_AudioFile, edCueDiscInfo_AudioFile);
   lblCueAudioFileInfo = new TElidedLabel(gbCueDiscInfo);
   lblCueAudioFileInfo->setObjectName(QStringLiteral("lblCueAudioFileInfo"));
-  {
-    QPalette pal = lblCueAudioFileInfo->palette();
-    pal.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    lblCueAudioFileInfo->setPalette(pal);
-  }
+  SetAudioInfoColor(lblCueAudioFileInfo, false);
   lblCueAudioFileNote = new QLabel(gbCueDiscInfo);
   lblCueAudioFileNote->setObjectName(QStringLiteral("lblCueAudioFileNote"));
   lblCueAudioFileNote->setWordWrap(true);
@@ -222,7 +230,7 @@ void TFormMain::CreateCuePage(QWidget *page) {
   // The track list: a check box per row, whole rows selected, nothing sorted or edited.
   lvCue = new QTreeWidget(page);
   lvCue->setObjectName(QStringLiteral("lvCue"));
-  lvCue->setColumnCount(7);
+  lvCue->setColumnCount(8);
   lvCue->setRootIsDecorated(false);
   lvCue->setUniformRowHeights(true);
   lvCue->setAlternatingRowColors(true);
@@ -233,13 +241,18 @@ void TFormMain::CreateCuePage(QWidget *page) {
   lvCue->setAllColumnsShowFocus(true);
   lvCue->setContextMenuPolicy(Qt::CustomContextMenu);
   lvCue->header()->setSectionsClickable(false);
-  lvCue->header()->setStretchLastSection(true);
-  // The time columns are at least as wide as "00:00:00.000" in the list's font.
-  const int timeWidth =
-      std::max(80, lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 18);
-  const int widths[] = {50, 180, 130, timeWidth, timeWidth, timeWidth, 300};
-  for (int i = 0; i < 7; ++i) lvCue->setColumnWidth(i, widths[i]);
+  // Title and audio file share the free width, so every column stays in view; the other
+  // columns keep the widths the user gives them. The status column follows its texts.
+  lvCue->header()->setStretchLastSection(false);
+  lvCue->header()->setMinimumSectionSize(36);
+  lvCue->setTextElideMode(Qt::ElideMiddle);
+  const int timeWidth = lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 14;
+  const int widths[] = {44, 180, 110, timeWidth, timeWidth, timeWidth, 300, 80};
+  for (int i = 0; i < 8; ++i) lvCue->setColumnWidth(i, widths[i]);
+  lvCue->header()->setSectionResizeMode(CueCol(0), QHeaderView::Stretch);
+  lvCue->header()->setSectionResizeMode(CueCol(5), QHeaderView::Stretch);
   for (int i = 2; i <= 4; ++i) lvCue->headerItem()->setTextAlignment(CueCol(i), Qt::AlignCenter);
+  lvCue->headerItem()->setTextAlignment(CueCol(6), Qt::AlignCenter);
   pageLayout->addWidget(lvCue, 1);
 
   // Bottom bar: playlist option, file-name mask, name preview.
@@ -263,6 +276,7 @@ void TFormMain::CreateCuePage(QWidget *page) {
   btnCueFileNamesPreview = new QToolButton(pnCueBottom);
   btnCueFileNamesPreview->setObjectName(QStringLiteral("btnCueFileNamesPreview"));
   btnCueFileNamesPreview->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  btnCueFileNamesPreview->setFocusPolicy(Qt::StrongFocus);
   b->addWidget(chCueSaveM3u);
   b->addSpacing(12);
   b->addWidget(lblCueFileMask);
@@ -278,17 +292,19 @@ void TFormMain::CreateCuePage(QWidget *page) {
   connect(lvCue, &QTreeWidget::itemSelectionChanged, this, [this] { lvCueSelectItem(); });
   connect(lvCue, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
     if (!item || !item->isSelected() || !FormCueTracks) return;
+    if (FormCueTracks->isVisible()) FormCueTracks->AskSaveChanges(false);
     FormCueTracks->GetInfoFromItem(item);
     FormCueTracks->ShowNearOwner();
   });
   connect(cbCueEncoding, &QComboBox::currentIndexChanged, this, [this] { cbCueEncodingChange(); });
   connect(actOpenCue, &QAction::triggered, this, [this] { actOpenCueExecute(); });
   connect(actEditCueTrack, &QAction::triggered, this, [this] { actEditCueTrackExecute(); });
-  lvCue->installEventFilter(this);
   Cue = new TCUE();
 }
 
 void TFormMain::ClearCueInfo() {
+  // The rows go: the track editor lets go of its row (the sheet's edits are given up).
+  if (FormCueTracks) FormCueTracks->ForgetItem();
   const bool old = fFillingList;
   fFillingList = true;
   lvCue->clear();
@@ -303,6 +319,7 @@ void TFormMain::ClearCueInfo() {
   lblCueDiscInfo_Duration->clear();
   lblCueAudioFileInfo->clear();
   lblCueAudioFileInfo->setToolTip(QString());
+  SetAudioInfoColor(lblCueAudioFileInfo, false);
   lblCueAudioFileNote->clear();
   lblCueAudioFileNote->hide();
 }
@@ -362,7 +379,13 @@ void TFormMain::OpenCue(const QString &fileName) {
   lblCueDiscInfo_Tracks->setText(QString::number(D.TrackCount));
   lblCueDiscInfo_Duration->setText(D.DurationSecStr);
 
-  if (!D.FileName.isEmpty() && QFileInfo(D.FileName).isFile()) {
+  if (!D.FileName.isEmpty() && !QFileInfo(D.FileName).isFile()) {
+    // Said at once: every track of the sheet would fail.
+    const QString line = FormatLangStr(M.CueAudioFileMissing, D.FileName);
+    lblCueAudioFileInfo->setText(line);
+    lblCueAudioFileInfo->setToolTip(line);
+    SetAudioInfoColor(lblCueAudioFileInfo, true);
+  } else if (!D.FileName.isEmpty()) {
     TVideoFileInfo vfi = probed.value(D.FileName);
     if (!probed.contains(D.FileName)) ProbeMediaFile(D.FileName, ffmpeg, vfi);
     if (vfi.AudioStreams[0].Exists) {
@@ -397,6 +420,8 @@ void TFormMain::OpenCue(const QString &fileName) {
     item->setForeground(CueCol(0), edCueDiscInfo_Title->palette().color(QPalette::Text));
     item->setForeground(CueCol(1), edCueDiscInfo_Performer->palette().color(QPalette::Text));
     for (int i = 2; i <= 4; ++i) item->setTextAlignment(CueCol(i), Qt::AlignCenter);
+    item->setText(CueCol(6), M.Ready);
+    item->setTextAlignment(CueCol(6), Qt::AlignCenter);
     item->setCheckState(0, Qt::Checked);
     // A track whose times are unusable stays in the list, marked, and fails with its reason
     // when converted.
@@ -411,8 +436,8 @@ void TFormMain::actOpenCueExecute() {
                          QStringLiteral(" (*.cue *.CUE *.Cue);;") +
                          AppStrings->Main.dlgOpenCue_FilterImages +
                          QStringLiteral(" (*.ape *.APE *.flac *.FLAC *.wv *.WV)");
-  const QStringList files =
-      Dialogs().OpenFileNames(this, AppStrings->Main.actOpenCue, dlgOpenInitialDir, filter, false);
+  const QStringList files = Dialogs().OpenFileNames(
+      this, StripMnemonic(AppStrings->Main.actOpenCue), dlgOpenInitialDir, filter, false);
   if (files.isEmpty() || files.constFirst().isEmpty()) return;
   dlgOpenInitialDir = QFileInfo(files.constFirst()).absolutePath();
   OpenCue(files.constFirst());
@@ -426,19 +451,24 @@ void TFormMain::actEditCueTrackExecute() {
     lvCue->setCurrentItem(lvCue->topLevelItem(0));
     sel = lvCue->selectedItems();
   }
-  if (!sel.isEmpty()) FormCueTracks->GetInfoFromItem(sel.constFirst());
+  if (!sel.isEmpty()) {
+    FormCueTracks->AskSaveChanges(false);
+    FormCueTracks->GetInfoFromItem(sel.constFirst());
+  }
 }
 
 void TFormMain::lvCueSelectItem() {
   actPlay->setEnabled(!bConverting && lvCue->topLevelItemCount() > 0);
+  // Edits of the track the editor shows are not lost by moving on.
+  if (FormCueTracks && FormCueTracks->isVisible()) FormCueTracks->AskSaveChanges(false);
   if (FormCueTracks) FormCueTracks->ClearTrackInfo();
   const QList<QTreeWidgetItem *> sel = lvCue->selectedItems();
   if (sel.isEmpty()) return;
   QTreeWidgetItem *row = sel.constFirst();
-  const QString text =
-      FormatLangStr(AppStrings->Main.actExploreDirectory, QFileInfo(row->text(CueCol(5))).path());
+  const QString text = FormatLangStr(AppStrings->Main.actExploreDirectory,
+                                     EscapeMnemonic(QFileInfo(row->text(CueCol(5))).path()));
   actExploreDirectory->setText(text);
-  actExploreDirectory->setToolTip(text);
+  actExploreDirectory->setToolTip(StripMnemonic(text));
   actExploreDirectory->setEnabled(!bConverting);
   if (FormCueTracks && FormCueTracks->isVisible()) FormCueTracks->GetInfoFromItem(row);
   if (FormFileInfo && FormFileInfo->isVisible() && !fFileInfoSelecting && !bConverting)
