@@ -57,9 +57,9 @@ TEST(AppStrings, TheKeyTableCoversEveryFieldOfEveryRecordInDeclarationOrder) {
 
 TEST(AppStrings, SetENGivesTheEnglishTextsAndLeavesExtractAudioStreamEmpty) {
   TAppStrings s;
-  EXPECT_EQ(s.Main.actConvert, QStringLiteral("Convert checked files..."));
+  EXPECT_EQ(s.Main.actConvert, QStringLiteral("&Convert checked files..."));
   EXPECT_EQ(s.Main.lvColumn_File, QStringLiteral("Video file"));
-  EXPECT_EQ(s.Main.actExploreDirectory, QStringLiteral("Open directory \"%s\""));
+  EXPECT_EQ(s.Main.actExploreDirectory, QStringLiteral("Open &directory \"%s\""));
   EXPECT_EQ(s.CueTracks.Caption, QStringLiteral("Edit CUE track"));
   EXPECT_EQ(s.Main.ExtractAudioStream, QString());
   EXPECT_EQ(s.LanguageName, QStringLiteral("English"));
@@ -103,7 +103,7 @@ TEST(AppStrings, LoadFromFileOverlaysOnlyTheKeysTheFileHas) {
   EXPECT_EQ(s.Main.ExtractAudioStream, QString());
   EXPECT_EQ(s.CueTracks.btnSave, QStringLiteral("Sichern"));
   EXPECT_EQ(s.CueTracks.Caption, QStringLiteral("Edit CUE track"));
-  EXPECT_EQ(s.Main.actExit, QStringLiteral("Exit"));
+  EXPECT_EQ(s.Main.actExit, QStringLiteral("E&xit"));
 
   // A file without [INFO] names no language; a missing file changes nothing.
   ASSERT_TRUE(s.LoadFromFile(Write(dir, QStringLiteral("y.ini"), "[MAIN]\nactExit=Ende\n")));

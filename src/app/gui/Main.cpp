@@ -132,6 +132,7 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
 }
 
 TFormMain::~TFormMain() {
+  qApp->removeEventFilter(this);
   // The look of a visual style goes with the window that applied it.
   if (VisualStyles) {
     VisualStyles->OnStyleChanged = nullptr;
@@ -211,6 +212,12 @@ void TFormMain::FormCreate() {
 
   LoadSettingsFromIni();
   SetLang();
+  // The settings column starts as narrow as its panels (with their texts) allow; the lists
+  // get the rest of the width.
+  {
+    const int cpgWidth = cpg->minimumSizeHint().width();
+    splMain->setSizes({std::max(100, width() - cpgWidth), cpgWidth});
+  }
   InitControls();
   GetProfiles();
   if (!VisualStyleName.isEmpty()) VisualStyles->SetStyle(VisualStyleName);
@@ -532,7 +539,6 @@ void TFormMain::CreateSettingsPanels() {
   splMain->addWidget(cpg);
   splMain->setStretchFactor(0, 1);
   splMain->setStretchFactor(1, 0);
-  splMain->setSizes({918 - 366, 366});
 
   // Output.
   cpOutput = new TCategoryPanel(QString(), cpg);
@@ -654,6 +660,7 @@ void TFormMain::CreateSettingsPanels() {
     g->addWidget(cbAudioBitrate, r, 1);
     {
       auto *unit = new QHBoxLayout();
+      unit->setSpacing(6);
       unit->addWidget(lblAudioKbps);
       unit->addWidget(btnInfoAudioBitrates);
       g->addLayout(unit, r++, 2);

@@ -246,10 +246,11 @@ void TFormMain::CreateCuePage(QWidget *page) {
   lvCue->header()->setStretchLastSection(false);
   lvCue->header()->setMinimumSectionSize(36);
   lvCue->setTextElideMode(Qt::ElideMiddle);
-  const int timeWidth = lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 14;
-  const int widths[] = {44, 180, 110, timeWidth, timeWidth, timeWidth, 300, 80};
+  const int timeWidth = lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 10;
+  const int widths[] = {40, 180, 110, timeWidth, timeWidth, timeWidth, 300, 80};
   for (int i = 0; i < 8; ++i) lvCue->setColumnWidth(i, widths[i]);
   lvCue->header()->setSectionResizeMode(CueCol(0), QHeaderView::Stretch);
+  lvCue->header()->setSectionResizeMode(CueCol(1), QHeaderView::Stretch);
   lvCue->header()->setSectionResizeMode(CueCol(5), QHeaderView::Stretch);
   for (int i = 2; i <= 4; ++i) lvCue->headerItem()->setTextAlignment(CueCol(i), Qt::AlignCenter);
   lvCue->headerItem()->setTextAlignment(CueCol(6), Qt::AlignCenter);

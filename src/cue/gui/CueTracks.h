@@ -72,7 +72,7 @@ class TFormCueTracks : public QDialog {
   // The track list the editor works on (the main window's CUE list).
   void SetList(QTreeWidget *list);
 
- public slots:
+ public Q_SLOTS:
   void reject() override;
 
  private:

@@ -158,7 +158,8 @@ TEST_F(CueSheetPage, OpenedSheetFillsThePageAndTheTrackList) {
   EXPECT_EQ(M->lvCue->headerItem()->text(6), QStringLiteral(" Audio file"));
   EXPECT_TRUE(Row(0)->font(1).bold());
   EXPECT_EQ(Row(0)->foreground(2).color(), QColor(0xCC, 0x00, 0x00));
-  EXPECT_EQ(M->actConvert->text(), QStringLiteral("Convert selected tracks..."));
+  EXPECT_EQ(M->actConvert->text(), QStringLiteral("&Convert selected tracks..."));
+  EXPECT_EQ(M->actConvert->toolTip(), QStringLiteral("Convert selected tracks..."));
   EXPECT_TRUE(M->actConvert->isEnabled());
   EXPECT_TRUE(M->actEditCueTrack->isEnabled());
   EXPECT_TRUE(M->btnCueFileNamesPreview->isEnabled());

@@ -227,7 +227,7 @@ TEST_F(SettingsWindowTest, TheLanguageSwitchKeepsEverySelection) {
   EXPECT_EQ(M->cbProfile->currentIndex(), 1);
   EXPECT_EQ(M->cbProfile->itemText(1), QStringLiteral("Standard"));
   // Texts the file lacks are English.
-  EXPECT_EQ(M->actConvert->text(), QStringLiteral("Convert checked files..."));
+  EXPECT_EQ(M->actConvert->text(), QStringLiteral("&Convert checked files..."));
 }
 
 TEST_F(SettingsWindowTest, TheProfileBoxListsTheProfilesAndSavingIntoItsFolderSelectsTheNewOne) {
