@@ -38,6 +38,20 @@ bool MakeAudio(const QString &path, int seconds) {
               QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("wav"), path}) == 0;
 }
 
+// A copy of the built program folder (styles, languages, data), so the windows find the
+// shipped styles and nothing they save lands in the build.
+void CopyTree(const QString &from, const QString &to) {
+  QDir().mkpath(to);
+  const QDir dir(from);
+  for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString target = to + QLatin1Char('/') + fi.fileName();
+    if (fi.isDir())
+      CopyTree(fi.filePath(), target);
+    else
+      QFile::copy(fi.filePath(), target);
+  }
+}
+
 void Save(QWidget *w, const QString &path) {
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   if (w->grab().save(path))
@@ -58,6 +72,11 @@ int main(int argc, char **argv) {
   QDir().mkpath(outDir);
   SetDialogService(MakeHeadlessDialogService());
   QTemporaryDir tmp;
+  const QString program = tmp.filePath(QStringLiteral("program"));
+  for (const char *part : {"styles", "lang", "data"})
+    CopyTree(QStringLiteral(VELMORA_APP_DIR "/") + QLatin1String(part),
+             program + QLatin1Char('/') + QLatin1String(part));
+  ProgramDirOverride = program;
 
   // ffmpeg at the pace of its input, so the conversion can be seen while it runs.
   const QString slow = tmp.filePath(QStringLiteral("slow-ffmpeg"));
