@@ -210,8 +210,10 @@ void TFormMain::CreateCuePage(QWidget *page) {
   g->addWidget(edCueDiscInfo_Date, 5, 1);
   g->addWidget(lblCueDiscInfo_DiscID, 5, 2);
   g->addWidget(edCueDiscInfo_DiscID, 5, 3);
+  // The comment takes the whole width; the counts get a row of their own, so neither the
+  // fields beside them nor the counts are squeezed in a narrow window.
   g->addWidget(lblCueDiscInfo_Comment, 6, 0);
-  g->addWidget(edCueDiscInfo_Comment, 6, 1);
+  g->addWidget(edCueDiscInfo_Comment, 6, 1, 1, 3);
   {
     auto *counts = new QHBoxLayout();
     counts->setSpacing(6);
@@ -220,8 +222,8 @@ void TFormMain::CreateCuePage(QWidget *page) {
     counts->addWidget(lblCueDiscInfo_DurationDesc);
     counts->addWidget(lblCueDiscInfo_Duration);
     counts->addStretch(1);
-    g->addWidget(lblCueDiscInfo_TracksDesc, 6, 2);
-    g->addLayout(counts, 6, 3);
+    g->addWidget(lblCueDiscInfo_TracksDesc, 7, 0);
+    g->addLayout(counts, 7, 1, 1, 3);
   }
   g->setColumnStretch(1, 3);
   g->setColumnStretch(3, 2);
