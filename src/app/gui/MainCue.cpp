@@ -1,6 +1,7 @@
 // The CUE Sheet page of the main window: the disc fields, the track list, output names,
 // tags and the playlist of CUE tracks.
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -289,6 +290,14 @@ void TFormMain::CreateCuePage(QWidget *page) {
 
   cbCueFileMask->addItems(LoadCueFileMasks(AppParams.CueFileMaskFile));
   if (cbCueFileMask->count() > 0) cbCueFileMask->setCurrentIndex(0);
+  // The drop-down list shows every mask whole, however narrow the box itself is.
+  {
+    int longest = 0;
+    for (int i = 0; i < cbCueFileMask->count(); ++i)
+      longest = std::max(longest, cbCueFileMask->view()->fontMetrics().horizontalAdvance(
+                                      cbCueFileMask->itemText(i)));
+    cbCueFileMask->view()->setMinimumWidth(longest + 32);
+  }
 
   connect(btnCueFileNamesPreview, &QToolButton::clicked, this,
           [this] { btnCueFileNamesPreviewClick(); });

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -675,4 +677,23 @@ TEST_F(CueSheetPage, TrackEditorAsksBeforeEditsAreLost) {
   FormCueTracks->actEsc->trigger();
   EXPECT_EQ(dialogs->messages.size(), 4);
   EXPECT_FALSE(FormCueTracks->isVisible());
+}
+
+// At the window's starting size every column of the track list is in view, the status last,
+// and the mask list shows its longest mask whole.
+TEST_F(CueSheetPage, TrackListAndMaskListFitTheStartingWindow) {
+  M->resize(918, 615);
+  M->show();
+  M->OpenCue(sheet);
+  QApplication::processEvents();
+  QHeaderView *h = M->lvCue->header();
+  EXPECT_EQ(h->count(), kCueStatusColumn + 1);
+  EXPECT_LE(h->sectionPosition(kCueStatusColumn) + h->sectionSize(kCueStatusColumn),
+            M->lvCue->viewport()->width());
+  for (int c = 0; c <= kCueStatusColumn; ++c) EXPECT_GE(h->sectionSize(c), 24) << c;
+  int longest = 0;
+  for (int i = 0; i < M->cbCueFileMask->count(); ++i)
+    longest = std::max(longest, M->cbCueFileMask->view()->fontMetrics().horizontalAdvance(
+                                    M->cbCueFileMask->itemText(i)));
+  EXPECT_GT(M->cbCueFileMask->view()->minimumWidth(), longest);
 }
