@@ -72,7 +72,7 @@ TEST(AppStrings, SetENGivesTheEnglishTextsAndLeavesExtractAudioStreamEmpty) {
   s.Progress.lblBitrate.clear();
   s.LanguageName = QStringLiteral("German");
   s.SetEN();
-  EXPECT_EQ(s.Main.actConvert, QStringLiteral("Convert checked files..."));
+  EXPECT_EQ(s.Main.actConvert, QStringLiteral("&Convert checked files..."));
   EXPECT_EQ(s.Progress.lblBitrate, QStringLiteral("Bitrate:"));
   EXPECT_EQ(s.LanguageName, QStringLiteral("English"));
 }

@@ -1200,6 +1200,10 @@ void TFormMain::VisualStyleChanged() {
 
   ApplyStyleStatusColors();
   RepaintCpg();
+  // A style's fonts and paddings change how narrow the settings column can be: it goes back
+  // to that width, and the lists keep the rest.
+  const int cpgWidth = cpg->minimumSizeHint().width();
+  splMain->setSizes({std::max(100, splMain->width() - cpgWidth), cpgWidth});
 }
 
 void TFormMain::RepaintCpg() {

@@ -320,18 +320,18 @@ TEST_F(MainWindowTest, SelectedRowNamesItsFolder) {
 TEST_F(MainWindowTest, TrayIconBringsTheHiddenWindowBack) {
   M->show();
   M->InitControls();
-  EXPECT_EQ(M->actShowHideMainWindow->text(), QStringLiteral("Minimize to system tray"));
+  EXPECT_EQ(M->actShowHideMainWindow->toolTip(), QStringLiteral("Minimize to system tray"));
   M->tiClick();  // visible: nothing happens
   EXPECT_TRUE(M->isVisible());
   EXPECT_FALSE(M->isMinimized());
 
   M->actMinimizeToTray->trigger();
   EXPECT_TRUE(M->isHidden() || M->isMinimized());
-  EXPECT_EQ(M->actShowHideMainWindow->text(), QStringLiteral("Show main window"));
+  EXPECT_EQ(M->actShowHideMainWindow->toolTip(), QStringLiteral("Show main window"));
   M->tiClick();
   EXPECT_TRUE(M->isVisible());
   EXPECT_FALSE(M->isMinimized());
-  EXPECT_EQ(M->actShowHideMainWindow->text(), QStringLiteral("Minimize to system tray"));
+  EXPECT_EQ(M->actShowHideMainWindow->toolTip(), QStringLiteral("Minimize to system tray"));
 
   M->actShowHideMainWindow->trigger();
   EXPECT_TRUE(M->isHidden() || M->isMinimized());
