@@ -247,9 +247,9 @@ void TFormMain::CreateCuePage(QWidget *page) {
   // Title and audio file share the free width, so every column stays in view; the other
   // columns keep the widths the user gives them. The status column follows its texts.
   lvCue->header()->setStretchLastSection(false);
-  lvCue->header()->setMinimumSectionSize(36);
+  lvCue->header()->setMinimumSectionSize(24);
   lvCue->setTextElideMode(Qt::ElideMiddle);
-  const int timeWidth = lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 10;
+  const int timeWidth = lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 6;
   const int widths[] = {40, 180, 110, timeWidth, timeWidth, timeWidth, 300, 80};
   for (int i = 0; i < 8; ++i) lvCue->setColumnWidth(i, widths[i]);
   lvCue->header()->setSectionResizeMode(CueCol(0), QHeaderView::Stretch);
