@@ -1054,6 +1054,10 @@ void TFormMain::FitStatusColumns() {
     for (const QString &t : texts) width = std::max(width, fm.horizontalAdvance(t));
     list->setColumnWidth(column, width + 24);
   }
+  // The time columns of the track list hold "00:00:00.000" whole in the list's font.
+  const int timeWidth =
+      QFontMetrics(lvCue->font()).horizontalAdvance(QStringLiteral("00:00:00.000")) + 12;
+  for (int c = 3; c <= 5; ++c) lvCue->setColumnWidth(c, timeWidth);
 }
 
 bool TFormMain::IsCue() const { return pcMain && pcMain->currentWidget() == tsCUE; }
@@ -1200,6 +1204,7 @@ void TFormMain::VisualStyleChanged() {
 
   ApplyStyleStatusColors();
   RepaintCpg();
+  FitStatusColumns();  // the style may bring its own font
   // A style's fonts and paddings change how narrow the settings column can be: it goes back
   // to that width, and the lists keep the rest.
   const int cpgWidth = cpg->minimumSizeHint().width();

@@ -101,7 +101,8 @@ class TFormMain : public QMainWindow {
   void SetDefaultParams();
   void SetLang();
   void InitControls();
-  // The status column of both lists as wide as its longest text in the current language.
+  // The status column of both lists as wide as its longest text in the current language, and
+  // the time columns of the track list as wide as a time.
   void FitStatusColumns();
   void ClosePreview();
   void actSetDefaultEncoderSettingsExecute();
