@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 out="${1:-build/screenshots}"
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j2 --target velmora_screenshot
+# Under Xvfb the screen is 1920 x 1080; with openbox installed (apt-get install openbox) a
+# real window manager places, sizes and maximises the windows as on a desktop.
 if command -v xvfb-run >/dev/null && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   # With a window manager (openbox, when installed) the pictures of the whole screen show the
   # windows framed and stacked as a desktop does.

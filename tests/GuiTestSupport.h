@@ -19,6 +19,7 @@ class TTestDialogs : public TDialogService {
   int modals = 0;
 
   // Buttons the next message boxes answer with (Ok when none is queued).
+  // Buttons the next message boxes answer with, in order; Ok once the queue is empty.
   std::deque<QMessageBox::StandardButton> messageAnswers;
   std::deque<QStringList> openAnswers;
   QStringList openAnswer;

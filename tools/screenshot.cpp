@@ -5,14 +5,17 @@
 // editor. Usage: velmora_screenshot OUTPUT_FOLDER (see scripts/screenshot.sh).
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -39,6 +42,20 @@ bool MakeAudio(const QString &path, int seconds) {
               QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
               QStringLiteral("-i"), QStringLiteral("sine=d=%1").arg(seconds), QStringLiteral("-ac"),
               QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("wav"), path}) == 0;
+}
+
+// A copy of the built program folder (styles, languages, data), so the windows find the
+// shipped styles and nothing they save lands in the build.
+void CopyTree(const QString &from, const QString &to) {
+  QDir().mkpath(to);
+  const QDir dir(from);
+  for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString target = to + QLatin1Char('/') + fi.fileName();
+    if (fi.isDir())
+      CopyTree(fi.filePath(), target);
+    else
+      QFile::copy(fi.filePath(), target);
+  }
 }
 
 void Save(QWidget *w, const QString &path) {
@@ -68,6 +85,11 @@ int main(int argc, char **argv) {
   QDir().mkpath(outDir);
   SetDialogService(MakeHeadlessDialogService());
   QTemporaryDir tmp;
+  const QString program = tmp.filePath(QStringLiteral("program"));
+  for (const char *part : {"styles", "lang", "data"})
+    CopyTree(QStringLiteral(VELMORA_APP_DIR "/") + QLatin1String(part),
+             program + QLatin1Char('/') + QLatin1String(part));
+  ProgramDirOverride = program;
 
   // ffmpeg at the pace of its input, so the conversion can be seen while it runs.
   const QString slow = tmp.filePath(QStringLiteral("slow-ffmpeg"));
@@ -171,6 +193,38 @@ int main(int argc, char **argv) {
   Save(M, outDir + QStringLiteral("/cue-page.png"));
   M->actEditCueTrackExecute();
   Save(FormCueTracks, outDir + QStringLiteral("/cue-track-editor.png"));
+  FormCueTracks->hide();
+
+  // In the system look and in each shipped style: the CUE page after a run in which one
+  // track failed (a folder stands under its output name), the window at its minimum size
+  // with the sheet open, and the window maximised (on a 1920 x 1080 screen under Xvfb).
+  AppParams.ffmpeg = QStringLiteral("ffmpeg");
+  const QString out = tmp.filePath(QStringLiteral("out"));
+  QDir().mkpath(out + QStringLiteral("/02. Middle.mp3"));
+  M->cbCueFileMask->setEditText(QStringLiteral("<NO>. <TITLE>"));
+  M->rbOutDir->setChecked(true);
+  M->edOutDir->setText(out);
+  M->cbOutputExists->setCurrentIndex(1);
+  M->actConvertExecute();
+  FormProgress->hide();
+  for (const QString &style :
+       {QStringLiteral("Windows"), QStringLiteral("Graphite"), QStringLiteral("Porcelain")}) {
+    VisualStyles->SetStyle(style);
+    const QString prefix = outDir + QLatin1Char('/') + style.toLower();
+    M->showNormal();
+    M->resize(918, 615);
+    Save(M, prefix + QStringLiteral("-cue-after-run.png"));
+    M->resize(M->minimumSize());
+    Save(M, prefix + QStringLiteral("-minimum-cue.png"));
+    M->pcMain->setCurrentWidget(M->tsFiles);
+    Save(M, prefix + QStringLiteral("-minimum-files.png"));
+    M->showMaximized();
+    // Offscreen has no window manager to maximise: the screen's size stands in.
+    if (M->size() != M->screen()->availableSize()) M->resize(M->screen()->availableSize());
+    Save(M, prefix + QStringLiteral("-maximised-files.png"));
+    M->pcMain->setCurrentWidget(M->tsCUE);
+    Save(M, prefix + QStringLiteral("-maximised-cue.png"));
+  }
 
   DestroyForms();
   return 0;

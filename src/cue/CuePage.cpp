@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 
 #include "cue/CUEFiles.h"
 #include "cue/CueUtils.h"
@@ -145,4 +147,47 @@ const QList<TCueTextEncoding> &CueTextEncodings() {
     return l;
   }();
   return list;
+}
+
+QString CodecDisplayName(const QString &codec) {
+  const QString text = codec.trimmed();
+  const qsizetype paren = text.indexOf(QStringLiteral(" ("));
+  const QString id = paren < 0 ? text : text.left(paren);
+  static const QHash<QString, QString> names = {
+      {QStringLiteral("ape"), QStringLiteral("Monkey's Audio")},
+      {QStringLiteral("flac"), QStringLiteral("FLAC (Free Lossless Audio Codec)")},
+      {QStringLiteral("wavpack"), QStringLiteral("WavPack")},
+      {QStringLiteral("tta"), QStringLiteral("TTA (True Audio)")},
+      {QStringLiteral("alac"), QStringLiteral("ALAC (Apple Lossless Audio Codec)")},
+      {QStringLiteral("mp3"), QStringLiteral("MP3 (MPEG audio layer 3)")},
+      {QStringLiteral("mp2"), QStringLiteral("MP2 (MPEG audio layer 2)")},
+      {QStringLiteral("aac"), QStringLiteral("AAC (Advanced Audio Coding)")},
+      {QStringLiteral("vorbis"), QStringLiteral("Vorbis")},
+      {QStringLiteral("opus"), QStringLiteral("Opus")},
+      {QStringLiteral("wmav2"), QStringLiteral("Windows Media Audio 2")},
+  };
+  const auto known = names.constFind(id);
+  if (known != names.constEnd()) return known.value();
+  // pcm_s16le, pcm_u8, pcm_f32be ...
+  static const QRegularExpression pcm(QStringLiteral("^pcm_([suf])(\\d+)(le|be)?$"));
+  const QRegularExpressionMatch m = pcm.match(id);
+  if (m.hasMatch()) {
+    const QString kind = m.captured(1);
+    QString name = QStringLiteral("PCM ");
+    if (kind == QLatin1String("f"))
+      name += m.captured(2) + QStringLiteral("-bit floating point");
+    else
+      name +=
+          (kind == QLatin1String("s") ? QStringLiteral("signed ") : QStringLiteral("unsigned ")) +
+          m.captured(2) + QStringLiteral("-bit");
+    if (m.captured(3) == QLatin1String("le")) name += QStringLiteral(" little-endian");
+    if (m.captured(3) == QLatin1String("be")) name += QStringLiteral(" big-endian");
+    return name;
+  }
+  // ffmpeg's stream tag in parentheses ("[1][0][0][0] / 0x0001") means nothing to a reader.
+  if (paren >= 0) {
+    const QString rest = text.mid(paren);
+    if (rest.contains(QLatin1Char('[')) || rest.contains(QStringLiteral("0x"))) return id;
+  }
+  return text;
 }

@@ -54,3 +54,8 @@ struct TCueTextEncoding {
   QByteArray CodePage;
 };
 const QList<TCueTextEncoding> &CueTextEncodings();
+
+// The codec of the audio information line as people name it: ffmpeg's codec id becomes its
+// long name ("pcm_s16le ([1][0][0][0] / 0x0001)" gives "PCM signed 16-bit little-endian"),
+// MediaInfo's format text ("FLAC", "PCM") stays as it is.
+QString CodecDisplayName(const QString &codec);

@@ -203,6 +203,7 @@ struct TMainModuleStrings {
   QString CueHiddenTrackTitle;
   // Asked when the program is to end while a conversion runs.
   QString QuitWhileConverting;
+  QString CueAudioFileMissing;
 };
 
 struct TErrorsModuleStrings {
@@ -319,6 +320,7 @@ struct TCueTracksModuleStrings {
   QString btnPrev_Hint;
   QString btnSave_Hint;
   QString btnNext_Hint;
+  QString SaveChangesQuestion;
 };
 
 class TAppStrings {

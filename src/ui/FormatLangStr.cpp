@@ -12,3 +12,20 @@ QString FormatLangStr(const QString &text, const QString &arg1, const QString &a
   if (pos >= 0) s.replace(pos, 2, arg2);
   return s;
 }
+
+QString StripMnemonic(const QString &caption) {
+  QString out;
+  out.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size()) {
+      ++i;  // "&&" keeps one "&", "&x" keeps the x
+    }
+    out += caption.at(i);
+  }
+  return out;
+}
+
+QString EscapeMnemonic(const QString &text) {
+  QString out = text;
+  return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}

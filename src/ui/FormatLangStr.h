@@ -7,3 +7,9 @@
 // a "%s" inside arg1 is never replaced.
 QString FormatLangStr(const QString &text, const QString &arg1 = QString(),
                       const QString &arg2 = QString());
+
+// A caption without its Alt+letter mark: "&Add files" gives "Add files", "A && B" gives
+// "A & B". For hints, window titles and messages.
+QString StripMnemonic(const QString &caption);
+// A text shown inside a caption as it is: every "&" doubled.
+QString EscapeMnemonic(const QString &text);

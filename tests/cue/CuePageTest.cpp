@@ -85,3 +85,27 @@ TEST(CueFileMasks, FileBuiltInsAndShippedList) {
   EXPECT_EQ(shipped.first(), QStringLiteral("<NO>. <TITLE>"));
   for (const QString &m : shipped) EXPECT_FALSE(m.startsWith(QLatin1Char(';')));
 }
+
+TEST(CueAudioLine, CodecNamesReadAsPeopleNameThem) {
+  const struct {
+    const char *codec, *shown;
+  } cases[] = {
+      // ffmpeg's stream text with its codec tag
+      {"pcm_s16le ([1][0][0][0] / 0x0001)", "PCM signed 16-bit little-endian"},
+      {"pcm_s24be", "PCM signed 24-bit big-endian"},
+      {"pcm_u8 ([1][0][0][0] / 0x0001)", "PCM unsigned 8-bit"},
+      {"pcm_f32le", "PCM 32-bit floating point little-endian"},
+      {"mp3 (mp3float)", "MP3 (MPEG audio layer 3)"},
+      {"flac", "FLAC (Free Lossless Audio Codec)"},
+      {"ape", "Monkey's Audio"},
+      // an id the table does not know loses only the tag
+      {"adpcm_ms ([2][0][0][0] / 0x0002)", "adpcm_ms"},
+      // MediaInfo's names stay
+      {"PCM", "PCM"},
+      {"FLAC", "FLAC"},
+      {"MPEG Audio - Version 1 (Layer 3)", "MPEG Audio - Version 1 (Layer 3)"},
+      {"", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(CodecDisplayName(QString::fromUtf8(c.codec)).toStdString(), c.shown) << c.codec;
+}

@@ -57,9 +57,9 @@ TEST(AppStrings, TheKeyTableCoversEveryFieldOfEveryRecordInDeclarationOrder) {
 
 TEST(AppStrings, SetENGivesTheEnglishTextsAndLeavesExtractAudioStreamEmpty) {
   TAppStrings s;
-  EXPECT_EQ(s.Main.actConvert, QStringLiteral("Convert checked files..."));
+  EXPECT_EQ(s.Main.actConvert, QStringLiteral("&Convert checked files..."));
   EXPECT_EQ(s.Main.lvColumn_File, QStringLiteral("Video file"));
-  EXPECT_EQ(s.Main.actExploreDirectory, QStringLiteral("Open directory \"%s\""));
+  EXPECT_EQ(s.Main.actExploreDirectory, QStringLiteral("Open &directory \"%s\""));
   EXPECT_EQ(s.CueTracks.Caption, QStringLiteral("Edit CUE track"));
   EXPECT_EQ(s.Main.ExtractAudioStream, QString());
   EXPECT_EQ(s.LanguageName, QStringLiteral("English"));
@@ -72,7 +72,7 @@ TEST(AppStrings, SetENGivesTheEnglishTextsAndLeavesExtractAudioStreamEmpty) {
   s.Progress.lblBitrate.clear();
   s.LanguageName = QStringLiteral("German");
   s.SetEN();
-  EXPECT_EQ(s.Main.actConvert, QStringLiteral("Convert checked files..."));
+  EXPECT_EQ(s.Main.actConvert, QStringLiteral("&Convert checked files..."));
   EXPECT_EQ(s.Progress.lblBitrate, QStringLiteral("Bitrate:"));
   EXPECT_EQ(s.LanguageName, QStringLiteral("English"));
 }
@@ -103,7 +103,7 @@ TEST(AppStrings, LoadFromFileOverlaysOnlyTheKeysTheFileHas) {
   EXPECT_EQ(s.Main.ExtractAudioStream, QString());
   EXPECT_EQ(s.CueTracks.btnSave, QStringLiteral("Sichern"));
   EXPECT_EQ(s.CueTracks.Caption, QStringLiteral("Edit CUE track"));
-  EXPECT_EQ(s.Main.actExit, QStringLiteral("Exit"));
+  EXPECT_EQ(s.Main.actExit, QStringLiteral("E&xit"));
 
   // A file without [INFO] names no language; a missing file changes nothing.
   ASSERT_TRUE(s.LoadFromFile(Write(dir, QStringLiteral("y.ini"), "[MAIN]\nactExit=Ende\n")));
@@ -124,8 +124,10 @@ TEST(AppStrings, LoadFromFileHonoursTheByteOrderMark) {
   } cases[] = {
       {"utf8-bom", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
       {"utf8", text.toUtf8()},
-      {"utf16le", QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(text))},
-      {"utf16be", QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(text))},
+      {"utf16le",
+       QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(text))},
+      {"utf16be",
+       QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(text))},
   };
   for (const auto &c : cases) {
     TAppStrings s;
@@ -190,4 +192,70 @@ TEST(AppStrings, TheEnglishFileHoldsTheBuiltInTexts) {
   TAppStrings builtIn;
   for (const TAppStringKey &k : AppStringKeys())
     EXPECT_EQ(k.Field(file), k.Field(builtIn)) << k.Key;
+}
+
+TEST(AppStrings, StripMnemonicAndEscapeMnemonic) {
+  const struct {
+    const char *caption, *plain;
+  } cases[] = {
+      {"&Add files", "Add files"},     {"Add f&older...", "Add folder..."},
+      {"Rock && Roll", "Rock & Roll"}, {"Open &directory \"A && B\"", "Open directory \"A & B\""},
+      {"no mark", "no mark"},          {"trailing &", "trailing &"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(StripMnemonic(QString::fromUtf8(c.caption)).toStdString(), c.plain) << c.caption;
+  EXPECT_EQ(EscapeMnemonic(QStringLiteral("Simon & Garfunkel")),
+            QStringLiteral("Simon && Garfunkel"));
+  EXPECT_EQ(StripMnemonic(EscapeMnemonic(QStringLiteral("a&b&&c"))), QStringLiteral("a&b&&c"));
+}
+
+// The Alt+letter marks that share the main window (menu titles, tool bar, the buttons of the
+// settings column and of the CUE page) differ from each other in every shipped language, and
+// so do those of each menu.
+TEST(AppStrings, MnemonicsOfTheMainWindowAreUniqueInEveryLanguage) {
+  auto letter = [](const QString &caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+      if (caption.at(i) != QLatin1Char('&')) continue;
+      if (caption.at(i + 1) == QLatin1Char('&')) {
+        ++i;
+        continue;
+      }
+      return caption.at(i + 1).toLower();
+    }
+    return QChar();
+  };
+  for (const char *lang : {"English", "German", "Polish"}) {
+    TAppStrings s;
+    ASSERT_TRUE(s.LoadFromFile(QStringLiteral(VELMORA_SOURCE_DIR "/resources/lang/") +
+                               QLatin1String(lang) + QStringLiteral(".ini")));
+    const TMainModuleStrings &M = s.Main;
+    const QList<QStringList> scopes = {
+        {M.mnuFile, M.mnuFileList, M.mnuEncoder, M.mnuHelp, M.btnAdd, M.btnAddFolder, M.btnOpenCue,
+         M.btnRemove, M.btnConvert, M.btnFileInfo, M.btnHomePage, M.actBrowseOutDir,
+         M.actLoadSelectedProfile, M.btnInfoAudioBitrates, M.btnCueFileNamesPreview, M.chCueSaveM3u,
+         M.lblCueFileMask},
+        {M.actConvert, M.actAddFiles, M.actAddFolder, M.actOpenCue, M.actSaveBAT, M.actShowOptions,
+         M.actMinimizeToTray, M.actExit},
+        {M.actConvertCue, M.actAddFiles, M.actAddFolder, M.actOpenCue, M.actSaveBAT,
+         M.actShowOptions, M.actMinimizeToTray, M.actExit},
+        {M.actRemoveChecked, M.actEditCueTrack, M.actCheckAll, M.actInvertSelection,
+         M.actLoadFileList, M.actSaveFileList, M.actShowHideFileInfo, M.actExploreDirectory},
+        {M.actShowProgressWindow, M.actLoadProfile, M.actSaveProfile,
+         M.actSetDefaultEncoderSettings, M.Play, M.actShowCmdLine, M.actShowHideFormErrors},
+        {M.actGoToHomePage, M.actAbout},
+        // the list's popup menu
+        {M.actConvert, M.actEditCueTrack, M.actAddFiles, M.actAddFolder, M.actRemoveChecked,
+         M.actCheckAll, M.actInvertSelection, M.actLoadFileList, M.actSaveFileList,
+         M.actShowHideFileInfo, M.actExploreDirectory}};
+    for (const QStringList &scope : scopes) {
+      QHash<QChar, QString> seen;
+      for (const QString &caption : scope) {
+        const QChar c = letter(caption);
+        EXPECT_FALSE(c.isNull()) << lang << ": no mark in " << caption.toStdString();
+        if (c.isNull()) continue;
+        EXPECT_FALSE(seen.contains(c))
+            << lang << ": " << caption.toStdString() << " and " << seen.value(c).toStdString();
+        seen.insert(c, caption);
+      }
+    }
+  }
 }

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TCategoryPanel::TCategoryPanel(const QString &caption, QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("categoryPanel"));
@@ -63,6 +64,14 @@ TCategoryPanelGroup::TCategoryPanelGroup(QWidget *parent) : QScrollArea(parent) 
 
 void TCategoryPanelGroup::addPanel(TCategoryPanel *panel) {
   fLayout->insertWidget(fLayout->count() - 1, panel);
+}
+
+QSize TCategoryPanelGroup::minimumSizeHint() const {
+  const QSize base = QScrollArea::minimumSizeHint();
+  if (!widget()) return base;
+  const int width = widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                    2 * frameWidth();
+  return {std::max(base.width(), width), base.height()};
 }
 
 void TCategoryPanelGroup::scrollToTop() { verticalScrollBar()->setValue(0); }

@@ -36,6 +36,9 @@ class TCategoryPanelGroup : public QScrollArea {
   explicit TCategoryPanelGroup(QWidget *parent = nullptr);
   void addPanel(TCategoryPanel *panel);
   void scrollToTop();
+  // As narrow as the panels allow with the vertical scroll bar beside them: the group scrolls
+  // up and down, never sideways, so nothing is cut off on the right.
+  QSize minimumSizeHint() const override;
 
  private:
   QVBoxLayout *fLayout = nullptr;

@@ -133,6 +133,7 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
 }
 
 TFormMain::~TFormMain() {
+  qApp->removeEventFilter(this);
   // The look of a visual style goes with the window that applied it.
   if (VisualStyles) {
     VisualStyles->OnStyleChanged = nullptr;
@@ -150,7 +151,9 @@ TFormMain::~TFormMain() {
 
 void TFormMain::FormCreate() {
   CreateTray();
-  setMinimumSize(600, 400);
+  // Every control of the CUE page and of the settings column stays usable and readable at
+  // this size; the settings column scrolls up and down when the window is low.
+  setMinimumSize(820, 560);
   resize(918, 615);
 
   VisualStyleName = QStringLiteral("Windows");
@@ -187,6 +190,8 @@ void TFormMain::FormCreate() {
   CreatePages();
   CreateSettingsPanels();
   setAcceptDrops(true);
+  // Sees the shortcut requests of every text box of the window (Ctrl+E).
+  qApp->installEventFilter(this);
 
   CheckIniFile();
   InitLang();
@@ -208,6 +213,12 @@ void TFormMain::FormCreate() {
 
   LoadSettingsFromIni();
   SetLang();
+  // The settings column starts as narrow as its panels (with their texts) allow; the lists
+  // get the rest of the width.
+  {
+    const int cpgWidth = cpg->minimumSizeHint().width();
+    splMain->setSizes({std::max(100, width() - cpgWidth), cpgWidth});
+  }
   InitControls();
   GetProfiles();
   if (!VisualStyleName.isEmpty()) VisualStyles->SetStyle(VisualStyleName);
@@ -502,15 +513,19 @@ void TFormMain::CreatePages() {
   lv->setRootIsDecorated(false);
   lv->setUniformRowHeights(true);
   lv->setAlternatingRowColors(true);
-  lv->setSelectionMode(QAbstractItemView::SingleSelection);
+  lv->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lv->setSelectionBehavior(QAbstractItemView::SelectRows);
   lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lv->setSortingEnabled(false);
   lv->setAllColumnsShowFocus(true);
   lv->setContextMenuPolicy(Qt::CustomContextMenu);
   lv->header()->setSectionsClickable(false);
-  lv->header()->setStretchLastSection(true);
+  // The directory takes the free width and loses its middle when short of room: its ends
+  // tell folders apart. Status fits its texts (FitStatusColumns).
+  lv->header()->setStretchLastSection(false);
   lv->header()->setMinimumSectionSize(40);
+  lv->header()->setSectionResizeMode(lvcDirectory, QHeaderView::Stretch);
+  lv->setTextElideMode(Qt::ElideMiddle);
   lv->setColumnWidth(lvcNo, 52);
   lv->setColumnWidth(lvcFile, 180);
   lv->setColumnWidth(lvcDirectory, 120);
@@ -537,17 +552,14 @@ void TFormMain::CreatePages() {
   }
   connect(lv, &QTreeWidget::itemSelectionChanged, this, [this] { lvSelectItem(); });
   connect(pcMain, &QTabWidget::currentChanged, this, [this] { InitControls(); });
-  lv->installEventFilter(this);
 }
 
 void TFormMain::CreateSettingsPanels() {
   cpg = new TCategoryPanelGroup(splMain);
   cpg->setStyleSheet(QLatin1String(kPanelStyle));
-  cpg->setMinimumWidth(300);
   splMain->addWidget(cpg);
   splMain->setStretchFactor(0, 1);
   splMain->setStretchFactor(1, 0);
-  splMain->setSizes({918 - 366, 366});
 
   // Output.
   cpOutput = new TCategoryPanel(QString(), cpg);
@@ -641,7 +653,7 @@ void TFormMain::CreateSettingsPanels() {
     lblAudioHz = new QLabel(cpAudio->content());
     btnInfoAudioBitrates = new QToolButton(cpAudio->content());
     btnInfoAudioBitrates->setObjectName(QStringLiteral("btnInfoAudioBitrates"));
-    btnInfoAudioBitrates->setAutoRaise(true);
+    btnInfoAudioBitrates->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(btnInfoAudioBitrates, &QToolButton::clicked, this, [] {
       if (QFileInfo::exists(AppParams.AudioBitratesFile))
         QDesktopServices::openUrl(QUrl::fromLocalFile(AppParams.AudioBitratesFile));
@@ -669,6 +681,7 @@ void TFormMain::CreateSettingsPanels() {
     g->addWidget(cbAudioBitrate, r, 1);
     {
       auto *unit = new QHBoxLayout();
+      unit->setSpacing(6);
       unit->addWidget(lblAudioKbps);
       unit->addWidget(btnInfoAudioBitrates);
       g->addLayout(unit, r++, 2);
@@ -733,6 +746,9 @@ void TFormMain::CreateSettingsPanels() {
   cpAdditional->setCollapsed(true);
   cpg->addPanel(cpAdditional);
 
+  // Every button of the settings column is reached with Tab, like the boxes around it.
+  for (QToolButton *b : {btnBrowseOutDir, btnLoadSelectedProfile, btnInfoAudioBitrates})
+    b->setFocusPolicy(Qt::StrongFocus);
   for (TCategoryPanel *p : {cpOutput, cpProfile, cpAudio, cpAdditional}) {
     connect(p, &TCategoryPanel::Collapsed, this, [this] { RepaintCpg(); });
     connect(p, &TCategoryPanel::Expanded, this, [this] { RepaintCpg(); });
@@ -900,8 +916,8 @@ void TFormMain::SetLang() {
   const TMainModuleStrings &M = AppStrings->Main;
   auto setAct = [](QAction *a, const QString &text) {
     a->setText(text);
-    a->setToolTip(text);
-    a->setStatusTip(text);
+    a->setToolTip(StripMnemonic(text));
+    a->setStatusTip(StripMnemonic(text));
   };
   setAct(actConvert, IsCue() ? M.actConvertCue : M.actConvert);
   setAct(actAddFiles, M.actAddFiles);
@@ -944,7 +960,7 @@ void TFormMain::SetLang() {
 
   auto setBtn = [](QToolButton *b, const QString &caption, const QString &hint) {
     b->setText(caption);
-    b->setToolTip(hint);
+    b->setToolTip(StripMnemonic(hint));
   };
   setBtn(btnAdd, M.btnAdd, M.actAddFiles);
   setBtn(btnAddFolder, M.btnAddFolder, M.actAddFolder);
@@ -964,7 +980,7 @@ void TFormMain::SetLang() {
   lblAudioKbps->setText(M.lblAudioKbps);
   lblAudioHz->setText(M.lblAudioHz);
   btnInfoAudioBitrates->setText(M.btnInfoAudioBitrates);
-  btnInfoAudioBitrates->setToolTip(M.btnInfoAudioBitrates);
+  btnInfoAudioBitrates->setToolTip(StripMnemonic(M.btnInfoAudioBitrates));
   setBtn(btnCueFileNamesPreview, M.btnCueFileNamesPreview, M.btnCueFileNamesPreview);
 
   pcMain->setTabText(pcMain->indexOf(tsFiles), M.tsFiles);
@@ -973,10 +989,10 @@ void TFormMain::SetLang() {
   const QString cols[] = {M.lvColumn_No, M.lvColumn_File, M.lvColumn_Directory, M.lvColumn_Size,
                           M.lvColumn_Status};
   for (int i = 0; i < 5; ++i) lv->headerItem()->setText(i, QLatin1Char(' ') + cols[i]);
-  const QString cueCols[] = {M.lvCueColumn_No,       M.lvCueColumn_Title, M.lvCueColumn_Performer,
-                             M.lvCueColumn_Start,    M.lvCueColumn_End,   M.lvCueColumn_Duration,
-                             M.lvCueColumn_AudioFile};
-  for (int i = 0; i < 7; ++i) lvCue->headerItem()->setText(i, QLatin1Char(' ') + cueCols[i]);
+  const QString cueCols[] = {M.lvCueColumn_No,        M.lvCueColumn_Title, M.lvCueColumn_Performer,
+                             M.lvCueColumn_Start,     M.lvCueColumn_End,   M.lvCueColumn_Duration,
+                             M.lvCueColumn_AudioFile, M.lvColumn_Status};
+  for (int i = 0; i < 8; ++i) lvCue->headerItem()->setText(i, QLatin1Char(' ') + cueCols[i]);
   gbCueDiscInfo->setTitle(M.gbCueDiscInfo);
   lblCueFileDesc->setText(M.lblCueFile);
   lblCueDiscInfo_AudioFile->setText(M.edCueDiscInfo_AudioFile);
@@ -1057,7 +1073,34 @@ void TFormMain::SetLang() {
   dlgSaveBATFilter = M.dlgSaveBAT_Filter + QStringLiteral("|*.sh");
   dlgOpenCueFilter = M.dlgOpenCue_Filter + QStringLiteral("|*.cue");
   dlgOpenFilter = OpenDialogFilter(M.dlgOpen_Filter1, AppParams.AcceptAllMediaFiles);
+  FitStatusColumns();
   RepaintCpg();
+}
+
+void TFormMain::FitStatusColumns() {
+  const TMainModuleStrings &M = AppStrings->Main;
+  // An error names its exit code or reason; the code is the usual case, a long reason is
+  // shortened and shown whole as the cell's tooltip.
+  const QString texts[] = {M.lvColumn_Status,
+                           M.Ready,
+                           M.Converting,
+                           M.Done,
+                           M.Skipped,
+                           M.Aborted,
+                           M.OK_Overwritten,
+                           M.OK_Renamed,
+                           M.Error + QStringLiteral(" (255)")};
+  for (const auto &[list, column] : {std::pair<QTreeWidget *, int>(lv, lvcStatus),
+                                     std::pair<QTreeWidget *, int>(lvCue, kCueStatusColumn)}) {
+    const QFontMetrics fm(list->font());
+    int width = 0;
+    for (const QString &t : texts) width = std::max(width, fm.horizontalAdvance(t));
+    list->setColumnWidth(column, width + 24);
+  }
+  // The time columns of the track list hold "00:00:00.000" whole in the list's font.
+  const int timeWidth =
+      QFontMetrics(lvCue->font()).horizontalAdvance(QStringLiteral("00:00:00.000")) + 12;
+  for (int c = 3; c <= 5; ++c) lvCue->setColumnWidth(c, timeWidth);
 }
 
 bool TFormMain::IsCue() const { return pcMain && pcMain->currentWidget() == tsCUE; }
@@ -1084,16 +1127,17 @@ void TFormMain::InitControls() {
   QTreeWidgetItem *sel = list->currentItem();
   if (sel && !sel->isSelected()) sel = nullptr;
   if (sel) folder = cue ? QFileInfo(sel->text(6)).path() : sel->text(lvcDirectory);
-  const QString explore = FormatLangStr(M.actExploreDirectory, folder);
+  // A "&" of the folder's name is shown, not taken as the Alt+letter mark.
+  const QString explore = FormatLangStr(M.actExploreDirectory, EscapeMnemonic(folder));
   actExploreDirectory->setText(explore);
-  actExploreDirectory->setToolTip(explore);
+  actExploreDirectory->setToolTip(StripMnemonic(explore));
   actExploreDirectory->setEnabled(sel != nullptr);
 
   // 2. Convert caption.
   const QString conv = cue ? M.actConvertCue : M.actConvert;
   actConvert->setText(conv);
-  actConvert->setToolTip(conv);
-  btnConvert->setToolTip(conv);
+  actConvert->setToolTip(StripMnemonic(conv));
+  btnConvert->setToolTip(StripMnemonic(conv));
 
   // 3.
   actShowHideFileInfo->setEnabled(hasRows);
@@ -1125,7 +1169,7 @@ void TFormMain::InitControls() {
   const bool shown = isVisible() && !isMinimized();
   const QString showHide = shown ? M.actMinimizeToTray : M.actShowMainWindow;
   actShowHideMainWindow->setText(showHide);
-  actShowHideMainWindow->setToolTip(showHide);
+  actShowHideMainWindow->setToolTip(StripMnemonic(showHide));
 
   // 10.-13. Encoder controls.
   const bool bitrate = mp3 && (mode == 0 || mode == 1);
@@ -1207,6 +1251,11 @@ void TFormMain::VisualStyleChanged() {
 
   ApplyStyleStatusColors();
   RepaintCpg();
+  FitStatusColumns();  // the style may bring its own font
+  // A style's fonts and paddings change how narrow the settings column can be: it goes back
+  // to that width, and the lists keep the rest.
+  const int cpgWidth = cpg->minimumSizeHint().width();
+  splMain->setSizes({std::max(100, splMain->width() - cpgWidth), cpgWidth});
 }
 
 void TFormMain::RepaintCpg() {
@@ -1216,6 +1265,7 @@ void TFormMain::RepaintCpg() {
     inner->adjustSize();
     inner->updateGeometry();
   }
+  cpg->updateGeometry();  // its minimum width follows the panels
   cpg->update();
 }
 

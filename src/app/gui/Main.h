@@ -38,6 +38,8 @@ struct TLeftOutCover;
 
 // Columns of the file list `lv`.
 enum TLvColumn { lvcNo = 0, lvcFile = 1, lvcDirectory = 2, lvcSize = 3, lvcStatus = 4 };
+// The status column of the CUE track list `lvCue` (its last).
+constexpr int kCueStatusColumn = 7;
 
 // The main window. Its constructor runs the whole start-up sequence (FormCreate).
 class TFormMain : public QMainWindow {
@@ -103,6 +105,9 @@ class TFormMain : public QMainWindow {
   void SetDefaultParams();
   void SetLang();
   void InitControls();
+  // The status column of both lists as wide as its longest text in the current language, and
+  // the time columns of the track list as wide as a time.
+  void FitStatusColumns();
   void actSetDefaultEncoderSettingsExecute();
 
   // The window as a whole.
@@ -145,6 +150,10 @@ class TFormMain : public QMainWindow {
   // What a drop of local files and folders does (sorted, .lst loaded, stops at a .cue).
   void DropFiles(const QStringList &names);
   void actRemoveCheckedExecute();
+  // Space in a list: the selected rows' check boxes take the opposite of the focused row's.
+  void ToggleSelectedChecks(QTreeWidget *list);
+  // Delete in the file list: removes the selected rows and renumbers the rest.
+  void RemoveSelectedRows();
   void actCheckAllExecute();
   void actInvertSelectionExecute();
   void actLoadFileListExecute();

@@ -191,7 +191,7 @@ void TFormMain::actConvertExecute() {
 
 void TFormMain::actSaveBATExecute() {
   const QString file =
-      Dialogs().SaveFileName(this, AppStrings->Main.actSaveBAT, dlgSaveBATInitialDir,
+      Dialogs().SaveFileName(this, StripMnemonic(AppStrings->Main.actSaveBAT), dlgSaveBATInitialDir,
                              QtFilter(dlgSaveBATFilter), QStringLiteral("sh"));
   if (file.isEmpty()) return;
   BatFileName = file;
@@ -324,9 +324,12 @@ bool TFormMain::RunBatch(bool &abortSeen, bool &closeProgram) {
   auto rowOf = [&](int job) { return list->topLevelItem(plan.Jobs.at(job).RowIndex); };
   auto setStatus = [&](QTreeWidgetItem *row, const QString &status,
                        const QColor &color = QColor()) {
-    if (cue || bSaveBatOnly || !row) return;
-    row->setText(lvcStatus, status);
-    row->setForeground(lvcStatus, color.isValid() ? QBrush(color) : QBrush());
+    if (bSaveBatOnly || !row) return;
+    // The status is the last column of either list.
+    const int column = cue ? kCueStatusColumn : int(lvcStatus);
+    row->setText(column, status);
+    row->setToolTip(column, status);
+    row->setForeground(column, color.isValid() ? QBrush(color) : QBrush());
   };
 
   if (bSaveBatOnly) {

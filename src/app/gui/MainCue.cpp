@@ -1,6 +1,7 @@
 // The CUE Sheet page of the main window: the disc fields, the track list, output names,
 // tags and the playlist of CUE tracks.
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -21,7 +23,6 @@
 #include <algorithm>
 
 #include "app/PROCS.h"
-#include "ui/gui/ElidedLabel.h"
 #include "app/gui/Main.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/RunState.h"
@@ -36,6 +37,7 @@
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "ui/gui/Dialogs.h"
+#include "ui/gui/ElidedLabel.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 #include "util/TextFiles.h"
@@ -110,11 +112,22 @@ QString AudioFileInfoLine(const TVideoFileInfo &vfi, qint64 size) {
     }
   }
   const QString sep = QStringLiteral(" / ");
-  QString line = a.Codec + sep + QStringLiteral("Channels: ") + QString::number(a.Channels) + sep +
-                 QString::number(rate) + QStringLiteral(" Hz") + sep + QStringLiteral("Size: ") +
-                 FormatSize(size);
+  QString line = CodecDisplayName(a.Codec) + sep + QStringLiteral("Channels: ") +
+                 QString::number(a.Channels) + sep + QString::number(rate) + QStringLiteral(" Hz") +
+                 sep + QStringLiteral("Size: ") + FormatSize(size);
   if (!a.EncodedLibrary.isEmpty()) line += sep + a.EncodedLibrary;
   return line;
+}
+
+// The audio information line: grey, or red when it says that the audio file is missing.
+void SetAudioInfoColor(QLabel *label, bool missing) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, missing ? QColor(0xCC, 0x00, 0x00) : QColor(0x80, 0x80, 0x80));
+  label->setPalette(pal);
+  // Styles colour it by the same property.
+  label->setProperty("missing", missing);
+  label->style()->unpolish(label);
+  label->style()->polish(label);
 }
 
 }  // namespace
@@ -148,11 +161,7 @@ void TFormMain::CreateCuePage(QWidget *page) {
   label(lblCueDiscInfo_AudioFile, edCueDiscInfo_AudioFile);
   lblCueAudioFileInfo = new TElidedLabel(gbCueDiscInfo);
   lblCueAudioFileInfo->setObjectName(QStringLiteral("lblCueAudioFileInfo"));
-  {
-    QPalette pal = lblCueAudioFileInfo->palette();
-    pal.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    lblCueAudioFileInfo->setPalette(pal);
-  }
+  SetAudioInfoColor(lblCueAudioFileInfo, false);
   lblCueAudioFileNote = new QLabel(gbCueDiscInfo);
   lblCueAudioFileNote->setObjectName(QStringLiteral("lblCueAudioFileNote"));
   lblCueAudioFileNote->setWordWrap(true);
@@ -228,8 +237,10 @@ void TFormMain::CreateCuePage(QWidget *page) {
   g->addWidget(edCueDiscInfo_Date, 5, 1);
   g->addWidget(lblCueDiscInfo_DiscID, 5, 2);
   g->addWidget(edCueDiscInfo_DiscID, 5, 3);
+  // The comment takes the whole width; the counts get a row of their own, so neither the
+  // fields beside them nor the counts are squeezed in a narrow window.
   g->addWidget(lblCueDiscInfo_Comment, 6, 0);
-  g->addWidget(edCueDiscInfo_Comment, 6, 1);
+  g->addWidget(edCueDiscInfo_Comment, 6, 1, 1, 3);
   {
     auto *counts = new QHBoxLayout();
     counts->setSpacing(6);
@@ -238,8 +249,8 @@ void TFormMain::CreateCuePage(QWidget *page) {
     counts->addWidget(lblCueDiscInfo_DurationDesc);
     counts->addWidget(lblCueDiscInfo_Duration);
     counts->addStretch(1);
-    g->addWidget(lblCueDiscInfo_TracksDesc, 6, 2);
-    g->addLayout(counts, 6, 3);
+    g->addWidget(lblCueDiscInfo_TracksDesc, 7, 0);
+    g->addLayout(counts, 7, 1, 1, 3);
   }
   g->setColumnStretch(1, 3);
   g->setColumnStretch(3, 2);
@@ -248,7 +259,7 @@ void TFormMain::CreateCuePage(QWidget *page) {
   // The track list: a check box per row, whole rows selected, nothing sorted or edited.
   lvCue = new QTreeWidget(page);
   lvCue->setObjectName(QStringLiteral("lvCue"));
-  lvCue->setColumnCount(7);
+  lvCue->setColumnCount(8);
   lvCue->setRootIsDecorated(false);
   lvCue->setUniformRowHeights(true);
   lvCue->setAlternatingRowColors(true);
@@ -259,13 +270,19 @@ void TFormMain::CreateCuePage(QWidget *page) {
   lvCue->setAllColumnsShowFocus(true);
   lvCue->setContextMenuPolicy(Qt::CustomContextMenu);
   lvCue->header()->setSectionsClickable(false);
-  lvCue->header()->setStretchLastSection(true);
-  // The time columns are at least as wide as "00:00:00.000" in the list's font.
-  const int timeWidth =
-      std::max(80, lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 18);
-  const int widths[] = {50, 180, 130, timeWidth, timeWidth, timeWidth, 300};
-  for (int i = 0; i < 7; ++i) lvCue->setColumnWidth(i, widths[i]);
+  // Title and audio file share the free width, so every column stays in view; the other
+  // columns keep the widths the user gives them. The status column follows its texts.
+  lvCue->header()->setStretchLastSection(false);
+  lvCue->header()->setMinimumSectionSize(24);
+  lvCue->setTextElideMode(Qt::ElideMiddle);
+  const int timeWidth = lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 6;
+  const int widths[] = {40, 180, 110, timeWidth, timeWidth, timeWidth, 300, 80};
+  for (int i = 0; i < 8; ++i) lvCue->setColumnWidth(i, widths[i]);
+  lvCue->header()->setSectionResizeMode(CueCol(0), QHeaderView::Stretch);
+  lvCue->header()->setSectionResizeMode(CueCol(1), QHeaderView::Stretch);
+  lvCue->header()->setSectionResizeMode(CueCol(5), QHeaderView::Stretch);
   for (int i = 2; i <= 4; ++i) lvCue->headerItem()->setTextAlignment(CueCol(i), Qt::AlignCenter);
+  lvCue->headerItem()->setTextAlignment(CueCol(6), Qt::AlignCenter);
   pageLayout->addWidget(lvCue, 1);
 
   // Bottom bar: playlist option, file-name mask, name preview.
@@ -303,6 +320,7 @@ void TFormMain::CreateCuePage(QWidget *page) {
   btnCueFileNamesPreview = new QToolButton(pnCueBottom);
   btnCueFileNamesPreview->setObjectName(QStringLiteral("btnCueFileNamesPreview"));
   btnCueFileNamesPreview->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  btnCueFileNamesPreview->setFocusPolicy(Qt::StrongFocus);
   b->addWidget(chCueSaveM3u);
   b->addSpacing(12);
   cbCueGaps->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -318,12 +336,21 @@ void TFormMain::CreateCuePage(QWidget *page) {
 
   cbCueFileMask->addItems(LoadCueFileMasks(AppParams.CueFileMaskFile));
   if (cbCueFileMask->count() > 0) cbCueFileMask->setCurrentIndex(0);
+  // The drop-down list shows every mask whole, however narrow the box itself is.
+  {
+    int longest = 0;
+    for (int i = 0; i < cbCueFileMask->count(); ++i)
+      longest = std::max(longest, cbCueFileMask->view()->fontMetrics().horizontalAdvance(
+                                      cbCueFileMask->itemText(i)));
+    cbCueFileMask->view()->setMinimumWidth(longest + 32);
+  }
 
   connect(btnCueFileNamesPreview, &QToolButton::clicked, this,
           [this] { btnCueFileNamesPreviewClick(); });
   connect(lvCue, &QTreeWidget::itemSelectionChanged, this, [this] { lvCueSelectItem(); });
   connect(lvCue, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
     if (!item || !item->isSelected() || !FormCueTracks) return;
+    if (FormCueTracks->isVisible()) FormCueTracks->AskSaveChanges(false);
     FormCueTracks->GetInfoFromItem(item);
     FormCueTracks->ShowNearOwner();
   });
@@ -332,11 +359,12 @@ void TFormMain::CreateCuePage(QWidget *page) {
   connect(chCueHiddenTrack, &QCheckBox::toggled, this, [this] { CueGapsChange(); });
   connect(actOpenCue, &QAction::triggered, this, [this] { actOpenCueExecute(); });
   connect(actEditCueTrack, &QAction::triggered, this, [this] { actEditCueTrackExecute(); });
-  lvCue->installEventFilter(this);
   Cue = new TCUE();
 }
 
 void TFormMain::ClearCueInfo() {
+  // The rows go: the track editor lets go of its row (the sheet's edits are given up).
+  if (FormCueTracks) FormCueTracks->ForgetItem();
   const bool old = fFillingList;
   fFillingList = true;
   lvCue->clear();
@@ -351,6 +379,7 @@ void TFormMain::ClearCueInfo() {
   lblCueDiscInfo_Duration->clear();
   lblCueAudioFileInfo->clear();
   lblCueAudioFileInfo->setToolTip(QString());
+  SetAudioInfoColor(lblCueAudioFileInfo, false);
   lblCueAudioFileNote->clear();
   lblCueAudioFileNote->hide();
 }
@@ -412,7 +441,13 @@ void TFormMain::OpenCue(const QString &fileName) {
   lblCueDiscInfo_Tracks->setText(QString::number(D.TrackCount));
   lblCueDiscInfo_Duration->setText(D.DurationSecStr);
 
-  if (!D.FileName.isEmpty() && QFileInfo(D.FileName).isFile()) {
+  if (!D.FileName.isEmpty() && !QFileInfo(D.FileName).isFile()) {
+    // Said at once: every track of the sheet would fail.
+    const QString line = FormatLangStr(M.CueAudioFileMissing, D.FileName);
+    lblCueAudioFileInfo->setText(line);
+    lblCueAudioFileInfo->setToolTip(line);
+    SetAudioInfoColor(lblCueAudioFileInfo, true);
+  } else if (!D.FileName.isEmpty()) {
     TVideoFileInfo vfi = probed.value(D.FileName);
     if (!probed.contains(D.FileName)) ProbeMediaFile(D.FileName, ffmpeg, vfi);
     if (vfi.AudioStreams[0].Exists) {
@@ -458,6 +493,8 @@ QTreeWidgetItem *TFormMain::NewCueRow(const TTrackInfo &t) const {
   item->setForeground(CueCol(0), edCueDiscInfo_Title->palette().color(QPalette::Text));
   item->setForeground(CueCol(1), edCueDiscInfo_Performer->palette().color(QPalette::Text));
   for (int i = 2; i <= 4; ++i) item->setTextAlignment(CueCol(i), Qt::AlignCenter);
+  item->setText(CueCol(6), AppStrings->Main.Ready);
+  item->setTextAlignment(CueCol(6), Qt::AlignCenter);
   item->setCheckState(0, Qt::Checked);
   return item;
 }
@@ -499,8 +536,8 @@ void TFormMain::actOpenCueExecute() {
                          QStringLiteral(" (*.cue *.CUE *.Cue);;") +
                          AppStrings->Main.dlgOpenCue_FilterImages +
                          QStringLiteral(" (*.ape *.APE *.flac *.FLAC *.wv *.WV)");
-  const QStringList files =
-      Dialogs().OpenFileNames(this, AppStrings->Main.actOpenCue, dlgOpenInitialDir, filter, false);
+  const QStringList files = Dialogs().OpenFileNames(
+      this, StripMnemonic(AppStrings->Main.actOpenCue), dlgOpenInitialDir, filter, false);
   if (files.isEmpty() || files.constFirst().isEmpty()) return;
   dlgOpenInitialDir = QFileInfo(files.constFirst()).absolutePath();
   OpenCue(files.constFirst());
@@ -514,19 +551,24 @@ void TFormMain::actEditCueTrackExecute() {
     lvCue->setCurrentItem(lvCue->topLevelItem(0));
     sel = lvCue->selectedItems();
   }
-  if (!sel.isEmpty()) FormCueTracks->GetInfoFromItem(sel.constFirst());
+  if (!sel.isEmpty()) {
+    FormCueTracks->AskSaveChanges(false);
+    FormCueTracks->GetInfoFromItem(sel.constFirst());
+  }
 }
 
 void TFormMain::lvCueSelectItem() {
   actPlay->setEnabled(!bConverting && lvCue->topLevelItemCount() > 0);
+  // Edits of the track the editor shows are not lost by moving on.
+  if (FormCueTracks && FormCueTracks->isVisible()) FormCueTracks->AskSaveChanges(false);
   if (FormCueTracks) FormCueTracks->ClearTrackInfo();
   const QList<QTreeWidgetItem *> sel = lvCue->selectedItems();
   if (sel.isEmpty()) return;
   QTreeWidgetItem *row = sel.constFirst();
-  const QString text =
-      FormatLangStr(AppStrings->Main.actExploreDirectory, QFileInfo(row->text(CueCol(5))).path());
+  const QString text = FormatLangStr(AppStrings->Main.actExploreDirectory,
+                                     EscapeMnemonic(QFileInfo(row->text(CueCol(5))).path()));
   actExploreDirectory->setText(text);
-  actExploreDirectory->setToolTip(text);
+  actExploreDirectory->setToolTip(StripMnemonic(text));
   actExploreDirectory->setEnabled(!bConverting);
   if (FormCueTracks && FormCueTracks->isVisible()) FormCueTracks->GetInfoFromItem(row);
   if (FormFileInfo && FormFileInfo->isVisible() && !fFileInfoSelecting && !bConverting)

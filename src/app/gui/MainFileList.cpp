@@ -169,8 +169,9 @@ void TFormMain::ReplaceLvItems(int a, int b) {
 }
 
 void TFormMain::actAddFilesExecute() {
-  const QStringList files = Dialogs().OpenFileNames(
-      this, AppStrings->Main.actAddFiles, dlgOpenInitialDir, QtFilter(dlgOpenFilter), true);
+  const QStringList files =
+      Dialogs().OpenFileNames(this, StripMnemonic(AppStrings->Main.actAddFiles), dlgOpenInitialDir,
+                              QtFilter(dlgOpenFilter), true);
   if (files.isEmpty()) return;
   AddFilesToList(files);
   pcMain->setCurrentWidget(tsFiles);
@@ -303,8 +304,8 @@ void TFormMain::LoadFileList(const QString &fileName) {
 void TFormMain::actLoadFileListExecute() {
   const QString filter =
       QtFilter(AppStrings->Main.dlgOpenFileList_Filter + QStringLiteral("|*.lst"));
-  const QStringList files = Dialogs().OpenFileNames(this, AppStrings->Main.actLoadFileList,
-                                                    dlgFileListInitialDir, filter, false);
+  const QStringList files = Dialogs().OpenFileNames(
+      this, StripMnemonic(AppStrings->Main.actLoadFileList), dlgFileListInitialDir, filter, false);
   if (files.isEmpty()) return;
   LoadFileList(files.constFirst());
   ShowInputProblems();
@@ -313,7 +314,7 @@ void TFormMain::actLoadFileListExecute() {
 void TFormMain::actSaveFileListExecute() {
   const QString filter =
       QtFilter(AppStrings->Main.dlgSaveFileList_Filter + QStringLiteral("|*.lst"));
-  const QString file = Dialogs().SaveFileName(this, AppStrings->Main.actSaveFileList,
+  const QString file = Dialogs().SaveFileName(this, StripMnemonic(AppStrings->Main.actSaveFileList),
                                               dlgFileListInitialDir, filter, QStringLiteral("lst"));
   if (file.isEmpty()) return;
   QStringList lines;
@@ -334,10 +335,10 @@ void TFormMain::lvSelectItem() {
   actPlay->setEnabled(lv->topLevelItemCount() > 0);
   QTreeWidgetItem *sel = lv->currentItem();
   if (sel && sel->isSelected()) {
-    const QString text =
-        FormatLangStr(AppStrings->Main.actExploreDirectory, sel->text(lvcDirectory));
+    const QString text = FormatLangStr(AppStrings->Main.actExploreDirectory,
+                                       EscapeMnemonic(sel->text(lvcDirectory)));
     actExploreDirectory->setText(text);
-    actExploreDirectory->setToolTip(text);
+    actExploreDirectory->setToolTip(StripMnemonic(text));
     actExploreDirectory->setEnabled(true);
   }
   // The file information and command-line windows follow the selected file.
@@ -347,7 +348,60 @@ void TFormMain::lvSelectItem() {
   if (FormCmdLine && FormCmdLine->isVisible() && !bConverting) actShowCmdLineExecute(lv);
 }
 
+void TFormMain::ToggleSelectedChecks(QTreeWidget *list) {
+  const QList<QTreeWidgetItem *> sel = list->selectedItems();
+  if (sel.isEmpty()) return;
+  // Every selected row takes the opposite of the focused row's state, as one choice.
+  QTreeWidgetItem *lead = list->currentItem();
+  if (!lead || !lead->isSelected()) lead = sel.constFirst();
+  const Qt::CheckState state = lead->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+  const bool old = fFillingList;
+  fFillingList = true;
+  for (QTreeWidgetItem *it : sel) it->setCheckState(0, state);
+  fFillingList = old;
+  InitControls();
+}
+
+void TFormMain::RemoveSelectedRows() {
+  const QList<QTreeWidgetItem *> sel = lv->selectedItems();
+  if (sel.isEmpty() || bConverting) return;
+  int next = lv->topLevelItemCount();
+  for (QTreeWidgetItem *it : sel) next = std::min(next, lv->indexOfTopLevelItem(it));
+  const bool old = fFillingList;
+  fFillingList = true;
+  for (QTreeWidgetItem *it : sel) delete lv->takeTopLevelItem(lv->indexOfTopLevelItem(it));
+  fFillingList = old;
+  RenumLv();
+  // The row after the removed ones takes the focus, so Delete can go on.
+  if (lv->topLevelItemCount() > 0)
+    lv->setCurrentItem(lv->topLevelItem(std::min(next, lv->topLevelItemCount() - 1)));
+  InitControls();
+}
+
 bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
+  // Ctrl+E converts wherever the focus is in this window; a text box would take it as
+  // "end of line" otherwise.
+  if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+      static_cast<QWidget *>(watched)->window() == this && actConvert->isEnabled()) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_E)) {
+      event->ignore();
+      return true;
+    }
+  }
+  if ((watched == lv || watched == lvCue) && event->type() == QEvent::KeyPress) {
+    auto *list = static_cast<QTreeWidget *>(watched);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+      ToggleSelectedChecks(list);
+      return true;
+    }
+    // The CUE rows are the sheet's tracks: they are unchecked, not removed.
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && list == lv) {
+      RemoveSelectedRows();
+      return true;
+    }
+  }
   // A check box toggled with the space bar: the counts follow on key release.
   if ((watched == lv || watched == lvCue) && event->type() == QEvent::KeyRelease &&
       !UpdatingControls)

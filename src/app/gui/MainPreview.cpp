@@ -13,10 +13,8 @@
 
 namespace {
 
-// The audio file of a CUE track row: its last column.
-QString CueRowAudioFile(const QTreeWidgetItem *row) {
-  return row->text(row->treeWidget()->columnCount() - 1);
-}
+// The audio file of a CUE track row: the column before the status.
+QString CueRowAudioFile(const QTreeWidgetItem *row) { return row->text(kCueStatusColumn - 1); }
 
 }  // namespace
 

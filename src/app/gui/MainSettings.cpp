@@ -204,15 +204,17 @@ void TFormMain::ApplyStyleStatusColors() {
       if (role == QLatin1String("status-ok")) AppParams.ColorOK = ToTColor(c);
       if (role == QLatin1String("status-error")) AppParams.ColorError = ToTColor(c);
     }
-  for (int i = 0; i < lv->topLevelItemCount(); ++i) {
-    QTreeWidgetItem *row = lv->topLevelItem(i);
-    const QBrush brush = row->foreground(lvcStatus);
-    if (brush.style() == Qt::NoBrush) continue;
-    if (brush.color() == FromTColor(oldOK))
-      row->setForeground(lvcStatus, FromTColor(AppParams.ColorOK));
-    else if (brush.color() == FromTColor(oldError))
-      row->setForeground(lvcStatus, FromTColor(AppParams.ColorError));
-  }
+  for (const auto &[list, column] : {std::pair<QTreeWidget *, int>(lv, lvcStatus),
+                                     std::pair<QTreeWidget *, int>(lvCue, kCueStatusColumn)})
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QTreeWidgetItem *row = list->topLevelItem(i);
+      const QBrush brush = row->foreground(column);
+      if (brush.style() == Qt::NoBrush) continue;
+      if (brush.color() == FromTColor(oldOK))
+        row->setForeground(column, FromTColor(AppParams.ColorOK));
+      else if (brush.color() == FromTColor(oldError))
+        row->setForeground(column, FromTColor(AppParams.ColorError));
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -391,17 +393,17 @@ void TFormMain::actLoadSelectedProfileExecute() {
 
 void TFormMain::actLoadProfileExecute() {
   const QStringList files =
-      Dialogs().OpenFileNames(this, AppStrings->Main.actLoadProfile, AppParams.ProfilesDir,
-                              QtFilter(dlgOpenProfileFilter), false);
+      Dialogs().OpenFileNames(this, StripMnemonic(AppStrings->Main.actLoadProfile),
+                              AppParams.ProfilesDir, QtFilter(dlgOpenProfileFilter), false);
   if (files.isEmpty()) return;
   LoadProfile(files.first());
   InitControls();
 }
 
 void TFormMain::actSaveProfileExecute() {
-  QString file =
-      Dialogs().SaveFileName(this, AppStrings->Main.actSaveProfile, AppParams.ProfilesDir,
-                             QtFilter(dlgSaveProfileFilter), QStringLiteral("ini"));
+  QString file = Dialogs().SaveFileName(this, StripMnemonic(AppStrings->Main.actSaveProfile),
+                                        AppParams.ProfilesDir, QtFilter(dlgSaveProfileFilter),
+                                        QStringLiteral("ini"));
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".ini");
   try {

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 
 #include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
+#include "ui/gui/Dialogs.h"
 
 TFormCueTracks *FormCueTracks = nullptr;
 
@@ -45,8 +47,7 @@ QString CueRowProblemText(const QTreeWidgetItem *li) {
 }
 
 TFormCueTracks::TFormCueTracks(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint) {
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FormCueTracks"));
   setModal(false);
   auto *g = new QGridLayout(this);
@@ -90,7 +91,8 @@ TFormCueTracks::TFormCueTracks(QWidget *parent)
     addAction(a);
   };
   action(actPrev, "actPrev", {});
-  action(actSave, "actSave", {});
+  action(actSave, "actSave", QKeySequence(Qt::Key_Return));
+  actSave->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
   action(actNext, "actNext", {});
   action(actEsc, "actEsc", QKeySequence(Qt::Key_Escape));
   action(actF6, "actF6", QKeySequence(Qt::Key_F6));
@@ -99,8 +101,8 @@ TFormCueTracks::TFormCueTracks(QWidget *parent)
   connect(actPrev, &QAction::triggered, this, [this] { actPrevExecute(); });
   connect(actSave, &QAction::triggered, this, [this] { actSaveExecute(); });
   connect(actNext, &QAction::triggered, this, [this] { actNextExecute(); });
-  connect(actEsc, &QAction::triggered, this, [this] { close(); });
-  connect(actF6, &QAction::triggered, this, [this] { close(); });
+  connect(actEsc, &QAction::triggered, this, [this] { actEscExecute(); });
+  connect(actF6, &QAction::triggered, this, [this] { actEscExecute(); });
 
   auto button = [this](QToolButton *&b, const char *name, QAction *a) {
     b = new QToolButton(this);
@@ -108,6 +110,7 @@ TFormCueTracks::TFormCueTracks(QWidget *parent)
     b->setDefaultAction(a);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumWidth(44);
+    b->setFocusPolicy(Qt::StrongFocus);
   };
   button(btnPrev, "btnPrev", actPrev);
   button(btnSave, "btnSave", actSave);
@@ -161,6 +164,7 @@ void TFormCueTracks::SetLang() {
 }
 
 void TFormCueTracks::ClearTrackInfo() {
+  fItem = nullptr;
   for (QLineEdit *ed : {edTrackNo, edPerformer, edTitle, edAudioFile, edStartPos, edDuration})
     ed->clear();
   InitControls();
@@ -168,6 +172,7 @@ void TFormCueTracks::ClearTrackInfo() {
 
 void TFormCueTracks::GetInfoFromItem(QTreeWidgetItem *li) {
   ClearTrackInfo();
+  fItem = li;
   if (li) {
     edTrackNo->setText(li->text(0));
     edTitle->setText(li->text(CueCol(0)));
@@ -191,8 +196,9 @@ void TFormCueTracks::InitControls() {
     ed->setEnabled(i >= 0);
 }
 
-void TFormCueTracks::actSaveExecute() {
-  QTreeWidgetItem *li = SelectedItem();
+void TFormCueTracks::actSaveExecute() { SaveInto(SelectedItem()); }
+
+void TFormCueTracks::SaveInto(QTreeWidgetItem *li) {
   if (!li) return;
   // Times typed by hand take the place of the sheet's unusable ones: the mark goes.
   if (li->text(CueCol(2)) != edStartPos->text() || li->text(CueCol(4)) != edDuration->text())
@@ -205,6 +211,40 @@ void TFormCueTracks::actSaveExecute() {
   li->setToolTip(CueCol(5), edAudioFile->text());
   li->setText(CueCol(2), edStartPos->text());
   li->setText(CueCol(4), edDuration->text());
+}
+
+bool TFormCueTracks::Modified() const {
+  QTreeWidget *lv = List();
+  if (!fItem || !lv || lv->indexOfTopLevelItem(fItem) < 0) return false;
+  return fItem->text(0) != edTrackNo->text() || fItem->text(CueCol(0)) != edTitle->text() ||
+         fItem->text(CueCol(1)) != edPerformer->text() ||
+         fItem->text(CueCol(5)) != edAudioFile->text() ||
+         fItem->text(CueCol(2)) != edStartPos->text() ||
+         fItem->text(CueCol(4)) != edDuration->text();
+}
+
+bool TFormCueTracks::AskSaveChanges(bool canCancel) {
+  if (!Modified()) return true;
+  QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+  if (canCancel) buttons |= QMessageBox::Cancel;
+  const QMessageBox::StandardButton answer = Dialogs().Message(
+      this, FormatLangStr(AppStrings->CueTracks.SaveChangesQuestion, fItem->text(0)),
+      QMessageBox::Question, buttons, QMessageBox::Yes);
+  if (answer == QMessageBox::Yes) SaveInto(fItem);
+  if (answer == QMessageBox::Cancel && canCancel) return false;
+  return true;
+}
+
+void TFormCueTracks::ForgetItem() { fItem = nullptr; }
+
+void TFormCueTracks::actEscExecute() { reject(); }
+
+// Esc, F6 and the close box all come here (QDialog's close event rejects).
+void TFormCueTracks::reject() {
+  if (!AskSaveChanges(true)) return;
+  // The fields now match the row (saved) or are given up: they are loaded again.
+  GetInfoFromItem(SelectedItem());
+  QDialog::reject();
 }
 
 void TFormCueTracks::SelectRow(int index) {

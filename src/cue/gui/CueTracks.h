@@ -34,10 +34,19 @@ class TFormCueTracks : public QDialog {
   void SetLang();
   // Shows the window, centred on its owner when it was hidden.
   void ShowNearOwner();
+  // The fields differ from the row they were loaded from.
+  bool Modified() const;
+  // Asks whether the unsaved edits of the loaded row are to be saved and saves them into
+  // that row on Yes. `canCancel` offers Cancel too; false when the user cancelled.
+  bool AskSaveChanges(bool canCancel);
+  // The rows are about to go away: the editor lets go of its row without asking.
+  void ForgetItem();
 
   void actPrevExecute();
   void actSaveExecute();
   void actNextExecute();
+  // Esc, F6 and the close box: after the save question, the window closes.
+  void actEscExecute();
 
   QLabel *lblTrackNo = nullptr;
   QLineEdit *edTrackNo = nullptr;
@@ -63,8 +72,14 @@ class TFormCueTracks : public QDialog {
   // The track list the editor works on (the main window's CUE list).
   void SetList(QTreeWidget *list);
 
+ public Q_SLOTS:
+  void reject() override;
+
  private:
   QTreeWidget *List() const;
+  // Writes the fields into `li`.
+  void SaveInto(QTreeWidgetItem *li);
+  QTreeWidgetItem *fItem = nullptr;  // the row the fields were loaded from
   QTreeWidgetItem *SelectedItem() const;
   void SelectRow(int index);
   QTreeWidget *fList = nullptr;

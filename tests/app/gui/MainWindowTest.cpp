@@ -23,6 +23,7 @@
 #include "app/gui/Application.h"
 #include "app/gui/Main.h"
 #include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
 #include "ui/gui/Dialogs.h"
 
 class MainWindowTest : public TMainWindowFixture {
@@ -81,18 +82,20 @@ TEST_F(MainWindowTest, ActionsCarryTheirCaptionsAndShortcuts) {
       {M->actBrowseOutDir, "Browse...", QKeySequence()},
   };
   for (const TRow &r : rows) {
-    EXPECT_EQ(r.action->text(), QString::fromUtf8(r.caption));
+    // The caption carries its Alt+letter mark; the hint shows the plain text.
+    EXPECT_EQ(StripMnemonic(r.action->text()), QString::fromUtf8(r.caption));
     EXPECT_EQ(r.action->toolTip(), QString::fromUtf8(r.caption));
     EXPECT_EQ(r.action->shortcut(), r.key) << r.caption;
   }
   // Menus in order, tool bar buttons with their own captions.
   QStringList menus;
-  for (QMenu *m : {M->mnuFile, M->mnuFileList, M->mnuEncoder, M->mnuHelp}) menus.append(m->title());
+  for (QMenu *m : {M->mnuFile, M->mnuFileList, M->mnuEncoder, M->mnuHelp})
+    menus.append(StripMnemonic(m->title()));
   EXPECT_EQ(menus, (QStringList{QStringLiteral("File"), QStringLiteral("File list"),
                                 QStringLiteral("Encoder"), QStringLiteral("Help")}));
-  EXPECT_EQ(M->btnAdd->text(), QStringLiteral("Add files"));
+  EXPECT_EQ(M->btnAdd->text(), QStringLiteral("&Add files"));
   EXPECT_EQ(M->btnAddFolder->toolTip(), QStringLiteral("Add folder..."));
-  EXPECT_EQ(M->btnConvert->text(), QStringLiteral("CONVERT"));
+  EXPECT_EQ(M->btnConvert->text(), QStringLiteral("&CONVERT"));
   EXPECT_EQ(M->pcMain->tabText(1), QStringLiteral("CUE Sheet"));
   EXPECT_EQ(M->lv->headerItem()->text(lvcFile), QStringLiteral(" Video file"));
 }
@@ -141,7 +144,7 @@ TEST_F(MainWindowTest, CuePageSwitchesCaptionsAndDisablesFileListCommands) {
   EXPECT_FALSE(M->popLvEditCueTrack->isVisible());
 
   M->pcMain->setCurrentWidget(M->tsCUE);
-  EXPECT_EQ(M->actConvert->text(), QStringLiteral("Convert selected tracks..."));
+  EXPECT_EQ(M->actConvert->toolTip(), QStringLiteral("Convert selected tracks..."));
   EXPECT_FALSE(M->actRemoveChecked->isEnabled());
   EXPECT_FALSE(M->popLvRemove->isVisible());
   EXPECT_FALSE(M->popLvAddFiles->isVisible());
@@ -154,7 +157,7 @@ TEST_F(MainWindowTest, CuePageSwitchesCaptionsAndDisablesFileListCommands) {
   EXPECT_TRUE(M->actSaveFileList->isEnabled());
 
   M->pcMain->setCurrentWidget(M->tsFiles);
-  EXPECT_EQ(M->actConvert->text(), QStringLiteral("Convert checked files..."));
+  EXPECT_EQ(M->actConvert->toolTip(), QStringLiteral("Convert checked files..."));
   EXPECT_TRUE(M->actRemoveChecked->isEnabled());
 }
 
@@ -310,25 +313,25 @@ TEST_F(MainWindowTest, SelectedRowNamesItsFolder) {
   M->AddToList(Make(QStringLiteral("a.ape")));
   M->lv->setCurrentItem(M->lv->topLevelItem(0));
   EXPECT_TRUE(M->actExploreDirectory->isEnabled());
-  EXPECT_EQ(M->actExploreDirectory->text(),
+  EXPECT_EQ(M->actExploreDirectory->toolTip(),
             QStringLiteral("Open directory \"%1\"").arg(QDir(tmp.path()).absolutePath()));
 }
 
 TEST_F(MainWindowTest, TrayIconBringsTheHiddenWindowBack) {
   M->show();
   M->InitControls();
-  EXPECT_EQ(M->actShowHideMainWindow->text(), QStringLiteral("Minimize to system tray"));
+  EXPECT_EQ(M->actShowHideMainWindow->toolTip(), QStringLiteral("Minimize to system tray"));
   M->tiClick();  // visible: nothing happens
   EXPECT_TRUE(M->isVisible());
   EXPECT_FALSE(M->isMinimized());
 
   M->actMinimizeToTray->trigger();
   EXPECT_TRUE(M->isHidden() || M->isMinimized());
-  EXPECT_EQ(M->actShowHideMainWindow->text(), QStringLiteral("Show main window"));
+  EXPECT_EQ(M->actShowHideMainWindow->toolTip(), QStringLiteral("Show main window"));
   M->tiClick();
   EXPECT_TRUE(M->isVisible());
   EXPECT_FALSE(M->isMinimized());
-  EXPECT_EQ(M->actShowHideMainWindow->text(), QStringLiteral("Minimize to system tray"));
+  EXPECT_EQ(M->actShowHideMainWindow->toolTip(), QStringLiteral("Minimize to system tray"));
 
   M->actShowHideMainWindow->trigger();
   EXPECT_TRUE(M->isHidden() || M->isMinimized());

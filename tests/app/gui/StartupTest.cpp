@@ -23,7 +23,7 @@ TEST(Startup, MainWindowAndTheOtherWindowsExist) {
   CreateForms({tmp.path() + QStringLiteral("/one.ape"), QStringLiteral("-silent=2")});
   ASSERT_NE(FormMain, nullptr);
   EXPECT_EQ(FormMain->windowTitle(), QStringLiteral("Velmora 1.0"));
-  EXPECT_EQ(FormMain->minimumSize(), QSize(600, 400));
+  EXPECT_EQ(FormMain->minimumSize(), QSize(820, 560));
   EXPECT_EQ(FormMain->size(), QSize(918, 615));
   EXPECT_EQ(AppParams.RunParams.Silent, 2);
   EXPECT_NE(AppStrings, nullptr);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -160,7 +164,8 @@ TEST_F(CueSheetPage, OpenedSheetFillsThePageAndTheTrackList) {
   EXPECT_EQ(M->lvCue->headerItem()->text(6), QStringLiteral(" Audio file"));
   EXPECT_TRUE(Row(0)->font(1).bold());
   EXPECT_EQ(Row(0)->foreground(2).color(), QColor(0xCC, 0x00, 0x00));
-  EXPECT_EQ(M->actConvert->text(), QStringLiteral("Convert selected tracks..."));
+  EXPECT_EQ(M->actConvert->text(), QStringLiteral("&Convert selected tracks..."));
+  EXPECT_EQ(M->actConvert->toolTip(), QStringLiteral("Convert selected tracks..."));
   EXPECT_TRUE(M->actConvert->isEnabled());
   EXPECT_TRUE(M->actEditCueTrack->isEnabled());
   EXPECT_TRUE(M->btnCueFileNamesPreview->isEnabled());
@@ -634,4 +639,123 @@ TEST_F(CueSheetPage, GapsAndHiddenTrackChangeTheCutsAndAreRemembered) {
   EXPECT_EQ(M->lvCue->topLevelItemCount(), 3);
   EXPECT_EQ(Row(0)->text(0), QStringLiteral("1"));
   M->cbCueGaps->setCurrentIndex(0);
+}
+
+// A track whose output cannot be put in place (a folder stands under its name) fails; the
+// status column tells it apart from the tracks that were written.
+TEST_F(CueSheetPage, StatusColumnShowsWrittenAndFailedTracks) {
+  M->OpenCue(sheet);
+  ASSERT_EQ(M->lvCue->topLevelItemCount(), 3);
+  EXPECT_EQ(M->lvCue->headerItem()->text(kCueStatusColumn), QStringLiteral(" Status"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Row(i)->text(kCueStatusColumn), QStringLiteral("Ready"));
+  PrepareRun();
+  M->cbOutputExists->setCurrentIndex(1);  // overwrite: the folder is not renamed around
+  ASSERT_TRUE(QDir().mkpath(P(QStringLiteral("out/")) + QLatin1String(kTracks[1].Name)));
+  M->actConvert->trigger();
+
+  EXPECT_EQ(M->LastRunExitStatus, 1);
+  EXPECT_EQ(ErrorCount, 1);
+  EXPECT_TRUE(QFileInfo(P(QStringLiteral("out/")) + QLatin1String(kTracks[0].Name)).isFile());
+  EXPECT_TRUE(QFileInfo(P(QStringLiteral("out/")) + QLatin1String(kTracks[1].Name)).isDir());
+  auto color = [](TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+  const QColor ok = color(AppParams.ColorOK), error = color(AppParams.ColorError);
+  for (int i : {0, 2}) {
+    EXPECT_EQ(Row(i)->text(kCueStatusColumn), QStringLiteral("Done")) << i;
+    EXPECT_EQ(Row(i)->foreground(kCueStatusColumn).color(), ok) << i;
+  }
+  EXPECT_TRUE(Row(1)->text(kCueStatusColumn).startsWith(QStringLiteral("Error")))
+      << Row(1)->text(kCueStatusColumn).toStdString();
+  EXPECT_EQ(Row(1)->foreground(kCueStatusColumn).color(), error);
+  // The other columns keep the sheet's texts.
+  EXPECT_EQ(Row(1)->text(1), QStringLiteral("Middle/Part"));
+  EXPECT_EQ(Row(1)->text(6), P(QStringLiteral("disc image.wav")));
+}
+
+// A sheet whose audio file is nowhere says so on the audio line, in red, as it opens.
+TEST_F(CueSheetPage, MissingAudioFileIsShownInRedAtOnce) {
+  ASSERT_TRUE(QFile::remove(P(QStringLiteral("disc image.wav"))));
+  M->OpenCue(sheet);
+  const QString wav = P(QStringLiteral("disc image.wav"));
+  EXPECT_EQ(M->lblCueAudioFileInfo->text(),
+            QStringLiteral("The audio file \"") + wav + QStringLiteral("\" does not exist."));
+  EXPECT_EQ(M->lblCueAudioFileInfo->palette().color(QPalette::WindowText), QColor(0xCC, 0, 0));
+  // The next sheet, whose file is there, is grey again.
+  ASSERT_TRUE(testsupport::MakeSine(wav, 20.0, {QStringLiteral("-f"), QStringLiteral("wav")}));
+  M->OpenCue(sheet);
+  EXPECT_TRUE(M->lblCueAudioFileInfo->text().contains(QStringLiteral("Channels: 2")));
+  EXPECT_NE(M->lblCueAudioFileInfo->palette().color(QPalette::WindowText), QColor(0xCC, 0, 0));
+}
+
+// Moving to another track or leaving with Esc asks about unsaved edits; Enter saves.
+TEST_F(CueSheetPage, TrackEditorAsksBeforeEditsAreLost) {
+  M->OpenCue(sheet);
+  M->lvCue->setCurrentItem(Row(0));
+  M->actEditCueTrack->trigger();
+  ASSERT_TRUE(FormCueTracks->isVisible());
+
+  // Moving on without edits asks nothing.
+  FormCueTracks->actNext->trigger();
+  EXPECT_TRUE(dialogs->messages.isEmpty());
+  EXPECT_EQ(FormCueTracks->edTitle->text(), QStringLiteral("Middle/Part"));
+
+  // Yes saves the edit into the row that was left, not into the new one.
+  FormCueTracks->edTitle->setText(QStringLiteral("Middle Edited"));
+  dialogs->messageAnswers = {QMessageBox::Yes};
+  FormCueTracks->actNext->trigger();
+  ASSERT_EQ(dialogs->messages.size(), 1);
+  EXPECT_EQ(dialogs->messages.value(0),
+            QStringLiteral("Track 2 has changes that are not saved. Save them?"));
+  EXPECT_EQ(Row(1)->text(1), QStringLiteral("Middle Edited"));
+  EXPECT_EQ(Row(2)->text(1), QStringLiteral("Close"));
+  EXPECT_EQ(FormCueTracks->edTitle->text(), QStringLiteral("Close"));
+
+  // No gives the edit up; a click in the list asks as well.
+  FormCueTracks->edPerformer->setText(QStringLiteral("Nobody"));
+  dialogs->messageAnswers = {QMessageBox::No};
+  M->lvCue->setCurrentItem(Row(0));
+  EXPECT_EQ(dialogs->messages.size(), 2);
+  EXPECT_EQ(Row(2)->text(2), QStringLiteral("Gamma"));
+  EXPECT_EQ(FormCueTracks->edTitle->text(), QStringLiteral("Opening"));
+
+  // Esc: Cancel keeps the window and the edit, Yes saves and closes.
+  FormCueTracks->edStartPos->setText(QStringLiteral("00:00:00.500"));
+  dialogs->messageAnswers = {QMessageBox::Cancel};
+  FormCueTracks->actEsc->trigger();
+  EXPECT_TRUE(FormCueTracks->isVisible());
+  EXPECT_EQ(FormCueTracks->edStartPos->text(), QStringLiteral("00:00:00.500"));
+  dialogs->messageAnswers = {QMessageBox::Yes};
+  FormCueTracks->actEsc->trigger();
+  EXPECT_FALSE(FormCueTracks->isVisible());
+  EXPECT_EQ(dialogs->messages.size(), 4);
+  EXPECT_EQ(Row(0)->text(3), QStringLiteral("00:00:00.500"));
+
+  // Enter in a text box saves at once; leaving then asks nothing.
+  M->actEditCueTrack->trigger();
+  QApplication::setActiveWindow(FormCueTracks);
+  FormCueTracks->edTitle->setFocus();
+  FormCueTracks->edTitle->setText(QStringLiteral("Opening Saved"));
+  QTest::keyClick(FormCueTracks->edTitle, Qt::Key_Return);
+  EXPECT_EQ(Row(0)->text(1), QStringLiteral("Opening Saved"));
+  FormCueTracks->actEsc->trigger();
+  EXPECT_EQ(dialogs->messages.size(), 4);
+  EXPECT_FALSE(FormCueTracks->isVisible());
+}
+
+// At the window's starting size every column of the track list is in view, the status last,
+// and the mask list shows its longest mask whole.
+TEST_F(CueSheetPage, TrackListAndMaskListFitTheStartingWindow) {
+  M->resize(918, 615);
+  M->show();
+  M->OpenCue(sheet);
+  QApplication::processEvents();
+  QHeaderView *h = M->lvCue->header();
+  EXPECT_EQ(h->count(), kCueStatusColumn + 1);
+  EXPECT_LE(h->sectionPosition(kCueStatusColumn) + h->sectionSize(kCueStatusColumn),
+            M->lvCue->viewport()->width());
+  for (int c = 0; c <= kCueStatusColumn; ++c) EXPECT_GE(h->sectionSize(c), 24) << c;
+  int longest = 0;
+  for (int i = 0; i < M->cbCueFileMask->count(); ++i)
+    longest = std::max(longest, M->cbCueFileMask->view()->fontMetrics().horizontalAdvance(
+                                    M->cbCueFileMask->itemText(i)));
+  EXPECT_GT(M->cbCueFileMask->view()->minimumWidth(), longest);
 }

@@ -97,6 +97,8 @@ class SettingsWindowTest : public TProgramFolderFixture {
         const QString o = k.Field(other), current = k.Field(*AppStrings);
         if (!k.Read || o == current || o.isEmpty()) continue;
         foreign << o << FormatLangStr(o) << QLatin1Char(' ') + o;
+        // Hints show captions without their Alt+letter mark.
+        if (StripMnemonic(o) != StripMnemonic(current)) foreign << StripMnemonic(o);
       }
     QStringList left;
     for (QWidget *w : AllWindows())
@@ -186,7 +188,7 @@ TEST_F(SettingsWindowTest, TheSavedLanguageWinsAndTheSwitchReachesEveryWindow) {
   testsupport::WriteFile(Ini(), "[MAIN]\r\nLeft=10\r\nLanguageIni=German.ini\r\n");
   Start();
   EXPECT_EQ(AppParams.LanguageIni, QStringLiteral("German.ini"));
-  EXPECT_EQ(M->actConvert->text(), QStringLiteral("Markierte Dateien konvertieren..."));
+  EXPECT_EQ(M->actConvert->toolTip(), QStringLiteral("Markierte Dateien konvertieren..."));
   EXPECT_EQ(ForeignTextsLeft().join(QLatin1Char(10)).toStdString(), "");
 
   for (const char *language : {"Polish", "English", "German"}) {
@@ -227,7 +229,7 @@ TEST_F(SettingsWindowTest, TheLanguageSwitchKeepsEverySelection) {
   EXPECT_EQ(M->cbProfile->currentIndex(), 1);
   EXPECT_EQ(M->cbProfile->itemText(1), QStringLiteral("Standard"));
   // Texts the file lacks are English.
-  EXPECT_EQ(M->actConvert->text(), QStringLiteral("Convert checked files..."));
+  EXPECT_EQ(M->actConvert->text(), QStringLiteral("&Convert checked files..."));
 }
 
 TEST_F(SettingsWindowTest, TheProfileBoxListsTheProfilesAndSavingIntoItsFolderSelectsTheNewOne) {

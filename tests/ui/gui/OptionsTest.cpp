@@ -288,7 +288,7 @@ TEST_F(OptionsTest, TheLanguageBoxSwitchesEveryWindowAtOnce) {
 
   O->cbLanguage->setCurrentIndex(O->cbLanguage->findText(QStringLiteral("German")));
   EXPECT_EQ(AppParams.LanguageIni, QStringLiteral("German.ini"));
-  EXPECT_EQ(M->actConvert->text(), QStringLiteral("Markierte Dateien konvertieren..."));
+  EXPECT_EQ(M->actConvert->toolTip(), QStringLiteral("Markierte Dateien konvertieren..."));
   EXPECT_EQ(O->windowTitle(), QStringLiteral("Optionen"));
   EXPECT_NE(O->lblParallelConversions->text(), englishLabel);
   EXPECT_EQ(O->cbLanguage->currentText(), QStringLiteral("German"));
