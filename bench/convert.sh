@@ -178,17 +178,15 @@ split_commands() {
 
 in_sections() { local s; for s in "${SECTIONS[@]}"; do [ "$s" = "$1" ] && return 0; done; return 1; }
 
-# ---------------------------------------------------------------------------------------
-if in_sections batch; then
-  d=$W/batch
-  mkdir -p "$d/in"
-  len=$(secs 300)
-  for i in $(seq -w 1 12); do make_flac "$d/in/song$i.flac" "$len" "$i"; done
+# Times Velmora on the FLAC files in DIR/in against the same ffmpeg commands run back to back
+# and two at a time. Arguments: DIR, the section's title, the target line.
+files_against_ffmpeg() {
+  local d=$1
   : >"$d/cmds"
   for f in "$d"/in/*.flac; do
     echo "ffmpeg -nostdin -y -i '$f' ${MP3_ARGS[*]} '$d/peer/$(basename "${f%.flac}").mp3'" >>"$d/cmds"
   done
-  section "12 files of ${len} s, FLAC to MP3 (LAME -V 2)"
+  section "$2"
   reset_table
   LABELS=("Velmora" "ffmpeg back to back" "ffmpeg two at a time")
   eval "cmd_0() { velmora BenchMP3 '$d/out' '$d'/in/*.flac; }"
@@ -196,7 +194,17 @@ if in_sections batch; then
   eval "prep_2() { rm -rf '$d/peer'; mkdir -p '$d/peer'; }; cmd_2() { run_list '$d/cmds' 2; }"
   round_robin
   report
-  echo "  target: Velmora / two at a time <= 1.10; outputs: $(ls "$d/out" | wc -l)"
+  echo "  target: $3; outputs: $(ls "$d/out" | wc -l)"
+}
+
+# ---------------------------------------------------------------------------------------
+if in_sections batch; then
+  d=$W/batch
+  mkdir -p "$d/in"
+  len=$(secs 300)
+  for i in $(seq -w 1 12); do make_flac "$d/in/song$i.flac" "$len" "$i"; done
+  files_against_ffmpeg "$d" "12 files of ${len} s, FLAC to MP3 (LAME -V 2)" \
+    "Velmora / two at a time <= 1.10"
   rm -rf "$d"
 fi
 
@@ -205,19 +213,7 @@ if in_sections tiny; then
   mkdir -p "$d/in"
   make_flac "$d/one.flac" 1 3
   for i in $(seq -w 1 100); do cp "$d/one.flac" "$d/in/tiny$i.flac"; done
-  : >"$d/cmds"
-  for f in "$d"/in/*.flac; do
-    echo "ffmpeg -nostdin -y -i '$f' ${MP3_ARGS[*]} '$d/peer/$(basename "${f%.flac}").mp3'" >>"$d/cmds"
-  done
-  section "100 files of 1 s, FLAC to MP3"
-  reset_table
-  LABELS=("Velmora" "ffmpeg back to back" "ffmpeg two at a time")
-  eval "cmd_0() { velmora BenchMP3 '$d/out' '$d'/in/*.flac; }"
-  eval "prep_1() { rm -rf '$d/peer'; mkdir -p '$d/peer'; }; cmd_1() { run_list '$d/cmds' 1; }"
-  eval "prep_2() { rm -rf '$d/peer'; mkdir -p '$d/peer'; }; cmd_2() { run_list '$d/cmds' 2; }"
-  round_robin
-  report
-  echo "  target: Velmora / ffmpeg back to back <= 1.20; outputs: $(ls "$d/out" | wc -l)"
+  files_against_ffmpeg "$d" "100 files of 1 s, FLAC to MP3" "Velmora / ffmpeg back to back <= 1.20"
   rm -rf "$d"
 fi
 

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "conversion/EncodingParams.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,6 +173,18 @@ TEnvGuard::~TEnvGuard() {
 
 TCurrentDirGuard::TCurrentDirGuard() : fDir(QDir::currentPath()) {}
 TCurrentDirGuard::~TCurrentDirGuard() { QDir::setCurrent(fDir); }
+
+TPlanSettings CueTracksToWav(const QString &outDir) {
+  TPlanSettings settings;
+  settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
+                                             QStringLiteral("Auto"));
+  settings.Controls.IsCue = true;
+  settings.Controls.OutputFormat = enc::ofWAV;
+  settings.CueMask = QStringLiteral("<NO>");
+  settings.Naming.bOutDirIsInDir = false;
+  settings.Naming.edOutDir = outDir;
+  return settings;
+}
 
 QString StandInFFmpeg(const QString &dir, const QString &name, const QString &pythonBody) {
   const QString path = dir + QLatin1Char('/') + name;

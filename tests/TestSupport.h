@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+#include "conversion/JobPlanner.h"
+
 // Helpers shared by every test executable.
 namespace testsupport {
 
@@ -100,6 +102,10 @@ class TCurrentDirGuard {
  private:
   QString fDir;
 };
+
+// Plan settings that cut CUE tracks to WAV files named by their number ("<NO>") in `outDir`,
+// every other setting at its default.
+TPlanSettings CueTracksToWav(const QString &outDir);
 
 // A small script standing in for ffmpeg, written into `dir` with its run bit set; its body is
 // Python 3, with `ffmpeg` holding the path of the real ffmpeg and `args` the arguments it was

@@ -9,10 +9,10 @@
 
 #include "TestSupport.h"
 #include "conversion/ConversionEngine.h"
-#include "settings/MainSettings.h"
-#include "util/IniFile.h"
 #include "conversion/JobPlanner.h"
 #include "settings/AppParams.h"
+#include "settings/MainSettings.h"
+#include "util/IniFile.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -381,14 +381,7 @@ TEST(CueSeek, SamplesAreTheSameAsWithASeekAfterTheInput) {
   const QString ape = testsupport::Fixture(QStringLiteral("ape/atl_v394.ape"));
   if (!ape.isEmpty()) images.append(ape);
 
-  TPlanSettings settings;
-  settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
-                                             QStringLiteral("Auto"));
-  settings.Controls.IsCue = true;
-  settings.Controls.OutputFormat = enc::ofWAV;
-  settings.CueMask = QStringLiteral("<NO>");
-  settings.Naming.bOutDirIsInDir = false;
-  settings.Naming.edOutDir = dir + QStringLiteral("/new");
+  TPlanSettings settings = testsupport::CueTracksToWav(dir + QStringLiteral("/new"));
   const char *tracks[][2] = {{"00:00:00.000", "00:00:01.493"},
                              {"00:00:01.493", "00:00:02.013"},
                              {"00:00:03.506", "00:00:01.000"},

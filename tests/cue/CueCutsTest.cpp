@@ -50,14 +50,7 @@ QList<QByteArray> Split(const QString &dir, const QString &image, const QByteArr
   if (hidden && cue.DiscInfo.HasHiddenTrack) order.append(&cue.DiscInfo.HiddenTrack);
   for (const TTrackInfo &t : cue.DiscInfo.Tracks) order.append(&t);
 
-  TPlanSettings settings;
-  settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
-                                             QStringLiteral("Auto"));
-  settings.Controls.IsCue = true;
-  settings.Controls.OutputFormat = enc::ofWAV;
-  settings.CueMask = QStringLiteral("<NO>");
-  settings.Naming.bOutDirIsInDir = false;
-  settings.Naming.edOutDir = dir + QStringLiteral("/out");
+  TPlanSettings settings = testsupport::CueTracksToWav(dir + QStringLiteral("/out"));
   settings.Policy = TOverwriteParams::opOverwrite;
   QList<TJobRow> rows;
   for (const TTrackInfo *t : order) {
