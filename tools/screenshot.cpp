@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -85,6 +84,7 @@ int main(int argc, char **argv) {
   QDir().mkpath(outDir);
   SetDialogService(MakeHeadlessDialogService());
   QTemporaryDir tmp;
+  // A program folder of its own, with the shipped language files, visual styles and data.
   const QString program = tmp.filePath(QStringLiteral("program"));
   for (const char *part : {"styles", "lang", "data"})
     CopyTree(QStringLiteral(VELMORA_APP_DIR "/") + QLatin1String(part),
@@ -99,20 +99,6 @@ int main(int argc, char **argv) {
   script.close();
   script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
 
-  // A program folder of its own, with the shipped language files and visual styles.
-  const QString program = tmp.filePath(QStringLiteral("program"));
-  for (const char *folder : {"lang", "styles"}) {
-    const QString from = QStringLiteral(VELMORA_APP_DIR "/") + QLatin1String(folder);
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString file = it.next();
-      const QString target =
-          program + QLatin1Char('/') + QLatin1String(folder) + file.mid(from.size());
-      QDir().mkpath(QFileInfo(target).absolutePath());
-      QFile::copy(file, target);
-    }
-  }
-  ProgramDirOverride = program;
   CreateForms({});
   TFormMain *M = FormMain;
   AppParams.ffmpeg = slow;
