@@ -23,7 +23,8 @@ TEST(ProgramFolders, TheConfigFolderFollowsXdgConfigHome) {
   const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
   qputenv("XDG_CONFIG_HOME", "/tmp/cfg-home/");
   EXPECT_EQ(UserConfigHome(), QStringLiteral("/tmp/cfg-home"));
-  qputenv("XDG_CONFIG_HOME", "relative/cfg");  // not absolute: ignored, as the spec of XDG says
+  qputenv("XDG_CONFIG_HOME",
+          "relative/cfg");  // not absolute: ignored, as the XDG base-directory rules require
   EXPECT_EQ(UserConfigHome(), QDir::homePath() + QStringLiteral("/.config"));
   if (had)
     qputenv("XDG_CONFIG_HOME", old);
