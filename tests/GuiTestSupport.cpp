@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "TestSupport.h"
 #include "app/gui/Application.h"
 #include "app/gui/Main.h"
 #include "settings/AppParams.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTreeWidget>
 #include <memory>
 
 namespace {
@@ -76,6 +78,19 @@ void TMainWindowFixture::TearDown() {
 
 QString TMainWindowFixture::P(const QString &name) const {
   return tmp.path() + QLatin1Char('/') + name;
+}
+
+QString TMainWindowFixture::Make(const QString &name, const QByteArray &bytes) {
+  testsupport::WriteFile(P(name), bytes);
+  return P(name);
+}
+
+QStringList TMainWindowFixture::Names() const {
+  QStringList r;
+  for (int i = 0; i < M->lv->topLevelItemCount(); ++i)
+    r.append(M->lv->topLevelItem(i)->text(lvcNo) + QLatin1Char(':') +
+             M->lv->topLevelItem(i)->text(lvcFile));
+  return r;
 }
 
 void TProgramFolderFixture::SetUp() {

@@ -55,6 +55,10 @@ class TMainWindowFixture : public ::testing::Test {
   void TearDown() override;
   // A path inside the temporary folder.
   QString P(const QString &name) const;
+  // Writes `bytes` to the file `name` of the temporary folder and returns its path.
+  QString Make(const QString &name, const QByteArray &bytes = "x");
+  // The file list as "No:File" texts, top to bottom.
+  QStringList Names() const;
 };
 
 // A program folder of its own inside `parent` (the executable with lang/, data/, styles/),

@@ -174,10 +174,15 @@ TEnvGuard::~TEnvGuard() {
 TCurrentDirGuard::TCurrentDirGuard() : fDir(QDir::currentPath()) {}
 TCurrentDirGuard::~TCurrentDirGuard() { QDir::setCurrent(fDir); }
 
-TPlanSettings CueTracksToWav(const QString &outDir) {
+TPlanSettings DefaultPlanSettings() {
   TPlanSettings settings;
   settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
                                              QStringLiteral("Auto"));
+  return settings;
+}
+
+TPlanSettings CueTracksToWav(const QString &outDir) {
+  TPlanSettings settings = DefaultPlanSettings();
   settings.Controls.IsCue = true;
   settings.Controls.OutputFormat = enc::ofWAV;
   settings.CueMask = QStringLiteral("<NO>");

@@ -103,6 +103,9 @@ class TCurrentDirGuard {
   QString fDir;
 };
 
+// Plan settings with every encoder control at its default ("Auto" where a box offers it).
+TPlanSettings DefaultPlanSettings();
+
 // Plan settings that cut CUE tracks to WAV files named by their number ("<NO>") in `outDir`,
 // every other setting at its default.
 TPlanSettings CueTracksToWav(const QString &outDir);

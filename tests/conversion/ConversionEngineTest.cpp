@@ -48,8 +48,7 @@ class Engine : public ::testing::Test {
   TPlanSettings settings;
 
   void SetUp() override {
-    settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
-                                               QStringLiteral("Auto"));
+    settings = testsupport::DefaultPlanSettings();
     settings.RunId = 5;
     settings.Policy = TOverwriteParams::opRename;
   }

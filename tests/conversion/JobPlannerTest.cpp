@@ -16,8 +16,7 @@ class JobPlanner : public ::testing::Test {
   QTemporaryDir tmp;
   TPlanSettings settings;
   void SetUp() override {
-    settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
-                                               QStringLiteral("Auto"));
+    settings = testsupport::DefaultPlanSettings();
     settings.StartDir = tmp.path();
     settings.RunId = 77;
   }
@@ -147,8 +146,7 @@ TEST_F(JobPlanner, JobsCarryWhatRunsAndHowItIsTagged) {
   EXPECT_EQ(plan.Jobs.at(0).ProgressSeconds, 30);
 
   // A CUE track: the seek comes before the input; WAV output is not tagged.
-  settings.Controls = DefaultEncoderControls(PreparedEncoderControls(QStringLiteral("Auto")),
-                                             QStringLiteral("Auto"));
+  settings.Controls = testsupport::DefaultPlanSettings().Controls;
   settings.Controls.IsCue = true;
   settings.CueMask = QStringLiteral("<NO>. <TITLE>");
   TJobRow cue = Row(1, P(QStringLiteral("disc.flac")));

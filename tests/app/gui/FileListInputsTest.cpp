@@ -12,17 +12,6 @@
 
 class FileListInputsTest : public TMainWindowFixture {
  protected:
-  QString Make(const QString &name, const QByteArray &bytes = "x") {
-    testsupport::WriteFile(P(name), bytes);
-    return P(name);
-  }
-  QStringList Names() const {
-    QStringList r;
-    for (int i = 0; i < M->lv->topLevelItemCount(); ++i)
-      r.append(M->lv->topLevelItem(i)->text(lvcNo) + QLatin1Char(':') +
-               M->lv->topLevelItem(i)->text(lvcFile));
-    return r;
-  }
   // The one warning box shown, or a failure.
   QString OnlyMessage() const {
     EXPECT_EQ(dialogs->messages.size(), 1)

@@ -28,17 +28,6 @@
 
 class MainWindowTest : public TMainWindowFixture {
  protected:
-  QString Make(const QString &name) {
-    testsupport::WriteFile(P(name), "x");
-    return P(name);
-  }
-  QStringList Names() const {
-    QStringList r;
-    for (int i = 0; i < M->lv->topLevelItemCount(); ++i)
-      r.append(M->lv->topLevelItem(i)->text(lvcNo) + QLatin1Char(':') +
-               M->lv->topLevelItem(i)->text(lvcFile));
-    return r;
-  }
   void Check(int row, bool on) {
     M->lv->topLevelItem(row)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
   }
