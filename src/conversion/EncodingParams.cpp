@@ -1,6 +1,7 @@
 #include "conversion/EncodingParams.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "conversion/OutputFormats.h"
 #include "settings/AppParams.h"
@@ -55,6 +56,9 @@ TEncoderOptionLists EncoderOptionLists(const QString &autoText) {
   l.AfterConversion = {CurrentAppStrings().Main.cbAfterConversion_DoNothing,
                        CurrentAppStrings().Main.cbAfterConversion_CloseApplication,
                        CurrentAppStrings().Main.cbAfterConversion_CloseWindows};
+  l.ReplayGain = {CurrentAppStrings().Main.cbReplayGain_Off,
+                  CurrentAppStrings().Main.cbReplayGain_Track,
+                  CurrentAppStrings().Main.cbReplayGain_Album};
   return l;
 }
 
@@ -82,6 +86,10 @@ TEncoderControls DefaultEncoderControls(const TEncoderControls &current, const Q
   c.AudioSampling = autoText;
   c.AudioChannels = autoText;
   c.AudioVolume = enc::VolumeDefault;
+  c.FlacCompression = enc::FlacLevelDefault;
+  c.OpusBitrate = enc::OpusBitrateDefault;
+  c.AacBitrate = enc::AacBitrateDefault;
+  c.ReplayGain = enc::rgOff;
   c.TimeStart = false;
   c.TimeStartH = c.TimeStartM = c.TimeStartS = c.TimeStartMs = 0;
   c.TimeEnd = false;
@@ -93,6 +101,11 @@ TEncoderControls DefaultEncoderControls(const TEncoderControls &current, const Q
 QString GetExt(const TEncoderControls &c, bool bIncludeDot) {
   const QString &ext = OutputFormatAt(c.OutputFormat).Extension;
   return bIncludeDot ? QLatin1Char('.') + ext : ext;
+}
+
+bool IsUpTo16Bit(const QString &sampleFormat) {
+  const QString f = sampleFormat.trimmed().toLower();
+  return f.startsWith(QLatin1String("u8")) || f.startsWith(QLatin1String("s16"));
 }
 
 QString GetAudioCodecStr(const TEncoderControls &c) { return OutputFormatAt(c.OutputFormat).Codec; }
@@ -112,7 +125,7 @@ QString GetAudioParamsStr(const TEncoderControls &c, TEncodingParams &ep, QStrin
   const TOutputFormat &format = OutputFormatAt(c.OutputFormat);
   ep.AudioCodec = format.Codec;
   ep.PipeFormat = format.PipeFormat;
-  const bool lame = format.LameSettings;
+  const bool lame = format.LameSettings();
   ep.MP3BitrateMode = c.BitrateMode == enc::bmiCBR   ? TMP3BitrateMode::bmCbr
                       : c.BitrateMode == enc::bmiABR ? TMP3BitrateMode::bmAbr
                                                      : TMP3BitrateMode::bmPreset;
@@ -135,6 +148,7 @@ QString GetAudioParamsStr(const TEncoderControls &c, TEncodingParams &ep, QStrin
   }
 
   ep.AudioSampling = -1;
+  ep.RateMended = false;
   {
     const QString T = c.AudioSampling.trimmed().toUpper();
     if (T != uAuto) {
@@ -160,6 +174,36 @@ QString GetAudioParamsStr(const TEncoderControls &c, TEncodingParams &ep, QStrin
   }
 
   ep.AudioVolume = c.AudioVolume;
+  // Opus takes 48 kHz only: "Auto" means it, any other rate is mended to it.
+  if (format.OnlyRate > 0) {
+    ep.RateMended = ep.AudioSampling > 0 && ep.AudioSampling != format.OnlyRate;
+    ep.AudioSampling = format.OnlyRate;
+  }
+
+  switch (format.Knobs) {
+    case TEncoderKnobs::Compression:
+      add(QStringLiteral("-compression_level"),
+          QString::number(std::clamp(c.FlacCompression, enc::FlacLevelMin, enc::FlacLevelMax)));
+      // Without it a volume change or a resampling hands the encoder 32-bit samples, and a
+      // 16-bit source would become a 24-bit FLAC file.
+      if (!ep.SourceSampleFormat.isEmpty())
+        add(QStringLiteral("-sample_fmt"),
+            IsUpTo16Bit(ep.SourceSampleFormat) ? QStringLiteral("s16") : QStringLiteral("s32"));
+      break;
+    case TEncoderKnobs::OpusBitrate:
+      add(QStringLiteral("-b:a"),
+          QString::number(std::clamp(c.OpusBitrate, enc::OpusBitrateMin, enc::OpusBitrateMax)) +
+              QLatin1Char('k'));
+      add(QStringLiteral("-vbr"), QStringLiteral("on"));
+      break;
+    case TEncoderKnobs::AacBitrate:
+      add(QStringLiteral("-b:a"),
+          QString::number(std::clamp(c.AacBitrate, enc::AacBitrateMin, enc::AacBitrateMax)) +
+              QLatin1Char('k'));
+      break;
+    default:
+      break;
+  }
 
   if (ep.AudioBitrate > 0 && cbrOrAbr) {
     add(QStringLiteral("-b:a"), QString::number(ep.AudioBitrate) + QLatin1Char('k'));
@@ -172,8 +216,15 @@ QString GetAudioParamsStr(const TEncoderControls &c, TEncodingParams &ep, QStrin
     else
       add(QStringLiteral("-q:a"), QString::number(c.Preset - 1));
   }
-  if (ep.AudioSampling > 0) add(QStringLiteral("-ar"), QString::number(ep.AudioSampling));
-  if (ep.AudioChannels > 0) add(QStringLiteral("-ac"), QString::number(ep.AudioChannels));
+  ep.ArgsSampleOptions.clear();
+  if (ep.AudioSampling > 0) {
+    add(QStringLiteral("-ar"), QString::number(ep.AudioSampling));
+    ep.ArgsSampleOptions << QStringLiteral("-ar") << QString::number(ep.AudioSampling);
+  }
+  if (ep.AudioChannels > 0) {
+    add(QStringLiteral("-ac"), QString::number(ep.AudioChannels));
+    ep.ArgsSampleOptions << QStringLiteral("-ac") << QString::number(ep.AudioChannels);
+  }
   // ffmpeg's -vol scale has 256 for the unchanged volume. Debian's ffmpeg 5.1 still takes it
   // (with a deprecation notice, forwarding it to the volume filter).
   if (ep.AudioVolume != 100)
@@ -342,6 +393,7 @@ void GetEncodingParams(const TEncoderControls &c, TEncodingParams &ep, QStringLi
   ep.Params_OnePass = QStringLiteral("-y ") + Pre + QStringLiteral(" -i ") + DQ + ep.fIn + DQ +
                       QLatin1Char(' ') + Post + ep.ParamsAudio + QLatin1Char(' ') +
                       ep.ParamsAdditional + QLatin1Char(' ') + DQ + ep.fOut + DQ;
+  ep.ArgsSampleOptions = postArgs + ep.ArgsSampleOptions + ep.ArgsAdditional;
   ep.Args_OnePass = QStringList{QStringLiteral("-y")} + preArgs +
                     QStringList{QStringLiteral("-i"), ep.fIn} + postArgs + ep.ArgsAudio +
                     ep.ArgsAdditional + QStringList{ep.fOut};

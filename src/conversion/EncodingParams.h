@@ -28,11 +28,20 @@ enum class TMP3BitrateMode : std::uint8_t { bmCbr = 0, bmAbr = 1, bmPreset = 2 }
 namespace enc {
 constexpr int ofMP3 = 0;  // cbOutputFormat
 constexpr int ofWAV = 1;
+constexpr int ofFLAC = 2;
+constexpr int ofOpus = 3;
+constexpr int ofAAC = 4;
 constexpr int bmiCBR = 0;  // cbBitrateMode
 constexpr int bmiABR = 1;
 constexpr int bmiPreset = 2;
 constexpr int DefaultPresetIndex = 3;  // "-V 2 : 170-210 kbit/s - Standard"
 constexpr int VolumeMin = 0, VolumeMax = 300, VolumeDefault = 100, VolumeStep = 1, VolumeTicks = 10;
+constexpr int FlacLevelMin = 0, FlacLevelMax = 8, FlacLevelDefault = 5;  // udFlacCompression
+constexpr int OpusBitrateMin = 32, OpusBitrateMax = 512, OpusBitrateDefault = 160;  // kbit/s
+constexpr int AacBitrateMin = 32, AacBitrateMax = 320, AacBitrateDefault = 192;     // kbit/s
+constexpr int OpusRate = 48000;
+// cbReplayGain: no ReplayGain, track values, track and album values.
+constexpr int rgOff = 0, rgTrack = 1, rgAlbum = 2;
 constexpr int HoursMax = 10, MinutesMax = 60, SecondsMax = 60, MillisecondsMax = 999;
 // Both lists ship with their English texts; SetLang rewrites them.
 constexpr int oeRename = 0, oeOverwrite = 1, oeSkip = 2;        // cbOutputExists
@@ -50,19 +59,24 @@ struct TEncoderOptionLists {
   QStringList AudioChannels;    // cbAudioChannels
   QStringList OutputExists;     // cbOutputExists
   QStringList AfterConversion;  // cbAfterConversion
+  QStringList ReplayGain;       // cbReplayGain
 };
 
 // A plain snapshot of the main window's encoder controls, read by TFormMain::GetEncodingParams
 // before it calls the builders.
 struct TEncoderControls {
-  int OutputFormat = enc::ofMP3;         // cbOutputFormat.ItemIndex
-  int BitrateMode = enc::bmiCBR;         // cbBitrateMode.ItemIndex
-  int Preset = enc::DefaultPresetIndex;  // cbPresets.ItemIndex
-  QString AudioBitrate;                  // cbAudioBitrate.Text
-  QString AudioSampling;                 // cbAudioSampling.Text
-  QString AudioChannels;                 // cbAudioChannels.Text
-  int AudioVolume = enc::VolumeDefault;  // tbAudioVolume.Position
-  bool TimeStart = false;                // chTimeStart with udTimeStartH/M/S/Ms
+  int OutputFormat = enc::ofMP3;                // cbOutputFormat.ItemIndex
+  int BitrateMode = enc::bmiCBR;                // cbBitrateMode.ItemIndex
+  int Preset = enc::DefaultPresetIndex;         // cbPresets.ItemIndex
+  QString AudioBitrate;                         // cbAudioBitrate.Text
+  QString AudioSampling;                        // cbAudioSampling.Text
+  QString AudioChannels;                        // cbAudioChannels.Text
+  int AudioVolume = enc::VolumeDefault;         // tbAudioVolume.Position
+  int FlacCompression = enc::FlacLevelDefault;  // udFlacCompression (FLAC)
+  int OpusBitrate = enc::OpusBitrateDefault;    // udOpusBitrate (Opus, kbit/s)
+  int AacBitrate = enc::AacBitrateDefault;      // udAacBitrate (AAC, kbit/s)
+  int ReplayGain = enc::rgOff;                  // cbReplayGain.ItemIndex
+  bool TimeStart = false;                       // chTimeStart with udTimeStartH/M/S/Ms
   int TimeStartH = 0, TimeStartM = 0, TimeStartS = 0, TimeStartMs = 0;
   bool TimeEnd = false;  // chTimeEnd with udTimeEndH/M/S/Ms
   int TimeEndH = 0, TimeEndM = 0, TimeEndS = 0, TimeEndMs = 0;
@@ -118,6 +132,13 @@ struct TEncodingParams {
   // The length of the input in whole seconds as a probe found it (set by the caller, like
   // fIn); 0 when unknown. Without a time range it is the length converted.
   qint64 InputSeconds = 0;
+  // The sample format the input decodes to as the probe printed it ("s16p", "s32 (24 bit)",
+  // "fltp"); set by the caller like fIn, empty when unknown. A FLAC output keeps 16 bits for
+  // sources of up to 16 bits and takes 32-bit samples (24-bit FLAC) from others.
+  QString SourceSampleFormat;
+  // The format takes one sampling rate only (Opus: 48 kHz) and the settings asked another:
+  // the arguments carry the format's rate instead.
+  bool RateMended = false;
 
   // The executed forms of the texts above (see the header comment).
   QStringList ArgsAudio;  // empty when ParamsAudio is "ERROR"
@@ -126,6 +147,10 @@ struct TEncodingParams {
   QStringList ArgsFFplay;           // arguments of ffplay for the preview
   QStringList ArgsPreviewEncoding;  // ffmpeg side of the pipeline (writes to "-")
   QStringList ArgsPreviewPlayer;    // ffplay side of the pipeline (reads "-")
+  // The output options of Args_OnePass that decide which samples the encoder gets: a seek
+  // after the input, -ar, -ac and -t. A second output of the same child repeats them to get
+  // the very same samples.
+  QStringList ArgsSampleOptions;
 };
 
 // The one instance shared by the batch driver, the preview and the command-line view.
@@ -155,6 +180,8 @@ TEncoderControls DefaultEncoderControls(const TEncoderControls &current,
 // The extension of the output format (OutputFormats.h): "mp3", "wav"; with a leading "." when
 // bIncludeDot.
 QString GetExt(const TEncoderControls &c, bool bIncludeDot);
+// Whether a probe's sample format text ("s16p", "u8", "s32 (24 bit)") holds at most 16 bits.
+bool IsUpTo16Bit(const QString &sampleFormat);
 // The codec of the output format: "libmp3lame" for MP3, empty for WAV.
 QString GetAudioCodecStr(const TEncoderControls &c);
 // The text of lblAudioVolume for a track bar position: "150 %".

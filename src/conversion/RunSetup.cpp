@@ -29,6 +29,10 @@ TEncoderProfile ProfileOf(const TEncoderControls &c, const TEncoderOptionLists &
   p.TimeEndM = c.TimeEndM;
   p.TimeEndS = c.TimeEndS;
   p.TimeEndMs = c.TimeEndMs;
+  p.FlacCompression = c.FlacCompression;
+  p.OpusBitrate = c.OpusBitrate;
+  p.AacBitrate = c.AacBitrate;
+  p.ReplayGain = c.ReplayGain;
   return p;
 }
 
@@ -47,6 +51,12 @@ TProfileBoxes ProfileBoxesOf(const TEncoderOptionLists &lists) {
   b.MinutesMax = enc::MinutesMax;
   b.SecondsMax = enc::SecondsMax;
   b.MillisecondsMax = enc::MillisecondsMax;
+  b.FlacLevelMin = enc::FlacLevelMin;
+  b.FlacLevelMax = enc::FlacLevelMax;
+  b.OpusBitrateMin = enc::OpusBitrateMin;
+  b.OpusBitrateMax = enc::OpusBitrateMax;
+  b.AacBitrateMin = enc::AacBitrateMin;
+  b.AacBitrateMax = enc::AacBitrateMax;
   return b;
 }
 
@@ -71,6 +81,10 @@ TEncoderControls ControlsOf(const TRunSetup &setup) {
   c.TimeEndM = p.TimeEndM;
   c.TimeEndS = p.TimeEndS;
   c.TimeEndMs = p.TimeEndMs;
+  c.FlacCompression = p.FlacCompression;
+  c.OpusBitrate = p.OpusBitrate;
+  c.AacBitrate = p.AacBitrate;
+  c.ReplayGain = p.ReplayGain;
   c.OutputExists = setup.OutputExists;
   c.AfterConversion = setup.AfterConversion;
   c.OutDir = setup.OutDir;

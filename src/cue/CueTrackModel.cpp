@@ -215,6 +215,12 @@ TCueTagTexts TCueTrackModel::TagTexts(int i) const {
   tags.TrackCount = TrackCountText();
   tags.Comment = fDisc.Comment;
   tags.Songwriter = fDisc.Songwriter;
+  // Only the tags of FLAC, Opus and MP4 outputs carry these.
+  tags.AlbumArtist = fDisc.Performer;
+  if (fCue) {
+    tags.DiscNumber = fCue->DiscInfo.Rem_DiscNumber;
+    tags.DiscTotal = fCue->DiscInfo.Rem_TotalDiscs;
+  }
   return tags;
 }
 

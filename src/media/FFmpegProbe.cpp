@@ -235,3 +235,47 @@ void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFi
   vfi.VideoStreams = w.VideoStreams;
   vfi.AudioStreams = w.AudioStreams;
 }
+
+TSourceAudio SourceAudioFromProbe(const QStringList &lines) {
+  TSourceAudio a;
+  for (const QString &line : lines) {
+    const qsizetype at = line.indexOf(QLatin1String("Audio:"));
+    if (!line.trimmed().startsWith(QLatin1String("Stream #")) || at < 0) continue;
+    // "Stream #0:0: Audio: flac, 44100 Hz, stereo, s16" - a codec text may hold commas of
+    // its own only inside parentheses ("pcm_s16le ([1][0][0][0] / 0x0001)" has none).
+    QStringList pieces;
+    int depth = 0;
+    QString piece;
+    for (const QChar c : line.mid(at + 6)) {
+      if (c == QLatin1Char('(')) ++depth;
+      if (c == QLatin1Char(')')) --depth;
+      if (c == QLatin1Char(',') && depth <= 0) {
+        pieces << piece.trimmed();
+        piece.clear();
+      } else {
+        piece += c;
+      }
+    }
+    pieces << piece.trimmed();
+    for (const QString &p : pieces)
+      if (p.endsWith(QLatin1String(" Hz"))) a.SampleRate = p.chopped(3).trimmed().toInt();
+    if (pieces.size() > 3) a.SampleFormat = pieces.at(3);
+    return a;
+  }
+  return a;
+}
+
+TSourceAudio ProbeSourceAudio(const QString &fileName, const QString &ffmpegPath) {
+  if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || ffmpegPath.isEmpty()) return {};
+  QStringList lines;
+  TProcessJob probe;
+  probe.SetProgram(ffmpegPath);
+  probe.SetArguments(
+      {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"), fileName});
+  try {
+    probe.RunToEnd(&lines, 120000);
+  } catch (...) {
+    return {};
+  }
+  return SourceAudioFromProbe(lines);
+}

@@ -19,3 +19,17 @@ void ParseProbeLines(const QStringList &lines, TVideoFileInfo &vfi);
 // correct it. A missing tool, or a file that is missing or not a regular file, gives only
 // FileName and FileSize. Only a start failure of ffmpeg (EOSError) reaches the caller.
 void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &vfi);
+
+// What a conversion needs to know of its source's audio: the sample format its decoder gives
+// (the fourth part of the probe's first audio stream line: "s16p", "s32p (24 bit)", "fltp")
+// and its sampling rate. Empty and 0 when the probe did not say.
+struct TSourceAudio {
+  QString SampleFormat;
+  int SampleRate = 0;
+};
+
+// Of the console lines of "ffmpeg -i": the first audio stream's sample format and rate.
+TSourceAudio SourceAudioFromProbe(const QStringList &lines);
+// Runs "ffmpeg -i `fileName`" (at most two minutes) for the above; empty for a file that is
+// not a regular file or when ffmpeg cannot be started.
+TSourceAudio ProbeSourceAudio(const QString &fileName, const QString &ffmpegPath);

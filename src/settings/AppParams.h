@@ -28,6 +28,8 @@ struct TRunParams {
   QString OutDir;
   int Silent = 0;
   bool bSaveHtml = true;
+  // -REPLAYGAIN=OFF|TRACK|ALBUM: 0, 1, 2; -1 when not given (the settings decide).
+  int ReplayGain = -1;
 };
 
 struct TAppParams {

@@ -1,11 +1,14 @@
 #include "settings/PROCS.h"
 
+#include "settings/Profiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 
 #include "settings/FileList.h"
+#include "settings/Profiles.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "util/KW_FileSystem.h"
@@ -97,6 +100,12 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
       R.Silent = 1;
     } else if (is({"-SILENT=2", "-SILENT=NOERRORS"})) {
       R.Silent = 2;
+    } else if (starts("-REPLAYGAIN=")) {
+      const int gain = ReplayGainFromText(valueAfter(QStringLiteral("-REPLAYGAIN=")));
+      if (gain >= 0)
+        R.ReplayGain = gain;
+      else
+        report(A, M.UnknownSwitch);
     } else if (starts("-OUTDIR=")) {
       R.OutDir = NormalizeDir(valueAfter(QStringLiteral("-OUTDIR=")));
     } else if (starts("-OUTFILE=")) {

@@ -28,6 +28,25 @@ int EntryOfNumberText(const QStringList &list, const QString &text) {
 
 }  // namespace
 
+QString ReplayGainKeyText(int value) {
+  switch (value) {
+    case 1:
+      return QStringLiteral("TRACK");
+    case 2:
+      return QStringLiteral("ALBUM");
+    default:
+      return QStringLiteral("OFF");
+  }
+}
+
+int ReplayGainFromText(const QString &text) {
+  const QString t = text.trimmed().toUpper();
+  if (t == QLatin1String("OFF") || t == QLatin1String("0")) return 0;
+  if (t == QLatin1String("TRACK") || t == QLatin1String("1")) return 1;
+  if (t == QLatin1String("ALBUM") || t == QLatin1String("2")) return 2;
+  return -1;
+}
+
 bool WriteProfile(const QString &fileName, const TEncoderProfile &p, const TProfileBoxes &boxes) {
   TIniFile ini(fileName);
   const QString bitrate = ListText(boxes.AudioBitrate, p.AudioBitrate).trimmed();
@@ -53,7 +72,11 @@ bool WriteProfile(const QString &fileName, const TEncoderProfile &p, const TProf
          ini.WriteInteger(kAudio, QStringLiteral("AudioChannels"), p.AudioChannels) &&
          ini.WriteInteger(kAudio, QStringLiteral("Volume"), p.Volume) &&
          time("TimeStart", p.TimeStart, p.TimeStartH, p.TimeStartM, p.TimeStartS, p.TimeStartMs) &&
-         time("TimeEnd", p.TimeEnd, p.TimeEndH, p.TimeEndM, p.TimeEndS, p.TimeEndMs);
+         time("TimeEnd", p.TimeEnd, p.TimeEndH, p.TimeEndM, p.TimeEndS, p.TimeEndMs) &&
+         ini.WriteInteger(kAudio, QStringLiteral("FlacCompression"), p.FlacCompression) &&
+         ini.WriteInteger(kAudio, QStringLiteral("OpusBitrate"), p.OpusBitrate) &&
+         ini.WriteInteger(kAudio, QStringLiteral("AacBitrate"), p.AacBitrate) &&
+         ini.WriteString(kAudio, QStringLiteral("ReplayGain"), ReplayGainKeyText(p.ReplayGain));
 }
 
 bool ReadProfile(const QString &fileName, const TProfileBoxes &boxes, TEncoderProfile &p) {
@@ -96,6 +119,17 @@ bool ReadProfile(const QString &fileName, const TProfileBoxes &boxes, TEncoderPr
   };
   time("TimeStart", p.TimeStart, p.TimeStartH, p.TimeStartM, p.TimeStartS, p.TimeStartMs);
   time("TimeEnd", p.TimeEnd, p.TimeEndH, p.TimeEndM, p.TimeEndS, p.TimeEndMs);
+  auto within = [](int v, int lo, int hi) { return std::clamp(v, lo, hi); };
+  p.FlacCompression =
+      within(ini.ReadInteger(kAudio, QStringLiteral("FlacCompression"), p.FlacCompression),
+             boxes.FlacLevelMin, boxes.FlacLevelMax);
+  p.OpusBitrate = within(ini.ReadInteger(kAudio, QStringLiteral("OpusBitrate"), p.OpusBitrate),
+                         boxes.OpusBitrateMin, boxes.OpusBitrateMax);
+  p.AacBitrate = within(ini.ReadInteger(kAudio, QStringLiteral("AacBitrate"), p.AacBitrate),
+                        boxes.AacBitrateMin, boxes.AacBitrateMax);
+  const int gain = ReplayGainFromText(
+      ini.ReadString(kAudio, QStringLiteral("ReplayGain"), ReplayGainKeyText(p.ReplayGain)));
+  if (gain >= 0) p.ReplayGain = gain;
   return true;
 }
 

@@ -11,7 +11,7 @@
 // A profile's values as the controls hold them: item indices of the boxes, the volume in
 // percent and the two time offsets.
 struct TEncoderProfile {
-  int OutputFormat = 0;  // 0 MP3, 1 WAV
+  int OutputFormat = 0;  // 0 MP3, 1 WAV, 2 FLAC, 3 Opus, 4 AAC
   int AudioBitrate = 0;  // entry of the bitrate box; 0 is automatic
   int BitrateMode = 0;   // 0 CBR, 1 ABR, 2 VBR with LAME preset
   int LamePreset = 3;
@@ -22,13 +22,17 @@ struct TEncoderProfile {
   int TimeStartH = 0, TimeStartM = 0, TimeStartS = 0, TimeStartMs = 0;
   bool TimeEnd = false;
   int TimeEndH = 0, TimeEndM = 0, TimeEndS = 0, TimeEndMs = 0;
+  int FlacCompression = 5;  // 0..8
+  int OpusBitrate = 160;    // kbit/s
+  int AacBitrate = 192;     // kbit/s
+  int ReplayGain = 0;       // 0 off, 1 track values, 2 track and album values
 
   bool operator==(const TEncoderProfile &) const = default;
 };
 
 // The entries and ranges of the controls a profile refers to.
 struct TProfileBoxes {
-  QStringList OutputFormat;   // "MP3", "WAV"
+  QStringList OutputFormat;   // "MP3", "WAV", "FLAC", "Opus", "AAC"
   QStringList AudioBitrate;   // entry 0 is the automatic entry
   QStringList AudioSampling;  // entry 0 is the automatic entry
   int BitrateModeCount = 3;
@@ -36,7 +40,16 @@ struct TProfileBoxes {
   int AudioChannelsCount = 3;
   int VolumeMax = 300;
   int HoursMax = 10, MinutesMax = 60, SecondsMax = 60, MillisecondsMax = 999;
+  int FlacLevelMin = 0, FlacLevelMax = 8;
+  int OpusBitrateMin = 32, OpusBitrateMax = 512;
+  int AacBitrateMin = 32, AacBitrateMax = 320;
 };
+
+// The ReplayGain key's texts: "OFF", "TRACK", "ALBUM" for 0, 1, 2.
+QString ReplayGainKeyText(int value);
+// A ReplayGain text of a profile or the command line (any case; also "0", "1", "2"); -1 when
+// it names none.
+int ReplayGainFromText(const QString &text);
 
 // Writes every key of the profile into `fileName` (created when missing; other keys in it
 // stay). False when the file cannot be written.

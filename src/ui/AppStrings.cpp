@@ -229,7 +229,9 @@ const TAppStringKey kKeys[] = {
         Main, CommandLineHelp,
         "Usage: velmora [switches] [files...]\\n"
         "\\n"
-        "Converts Monkey's Audio (APE) files and CUE sheet disc images to MP3 or WAV with "
+        "Converts Monkey's Audio (APE) files and CUE sheet disc images to MP3, WAV, FLAC, Opus or "
+        "AAC "
+        "with "
         "ffmpeg.\\n"
         "Files named on the command line are added to the list; .lst files are loaded as file\\n"
         "lists; a .cue file opens the CUE sheet, whose tracks are then converted.\\n"
@@ -242,6 +244,7 @@ const TAppStringKey kKeys[] = {
         "  -OUTDIR=folder        output folder of an unattended run\\n"
         "  -OUTFILE=name         output file name of an unattended run\\n"
         "  -PROFILE=name         load an encoder profile (DEFAULT: the default settings)\\n"
+        "  -REPLAYGAIN=OFF|TRACK|ALBUM   write ReplayGain values (track, or track and album)\\n"
         "  -CUE                  named audio files are disc images that carry their CUE sheet\\n"
         "  -FFMPEG=path          use this ffmpeg\\n"
         "  -FFPLAY=path          use this ffplay\\n"
@@ -292,6 +295,23 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, CueAudioFileMissing, "The audio file \"%s\" does not exist."),
     LANG_TEXT(Main, ReasonPartialKeptAs,
               "%s; what could be decoded was saved as \"%s\", the file that was there is kept"),
+    LANG_TEXT(Main, lblFlacCompression, "Compression level:"),
+    LANG_TEXT(Main, lblOpusBitrate, "Opus bit rate:"),
+    LANG_TEXT(Main, lblAacBitrate, "AAC bit rate:"),
+    LANG_TEXT(Main, lblReplayGain, "Add ReplayGain:"),
+    LANG_TEXT(Main, cbReplayGain_Off, "Off"),
+    LANG_TEXT(Main, cbReplayGain_Track, "Track"),
+    LANG_TEXT(Main, cbReplayGain_Album, "Track and album"),
+    LANG_TEXT(Main, OpusRateMended,
+              "Opus is coded at 48 kHz only: the sampling rate %s Hz of the settings was replaced "
+              "by 48000 Hz."),
+    LANG_TEXT(
+        Main, LoudnessNotMeasured,
+        "The loudness of \"%s\" could not be measured (%s): the file has no ReplayGain values."),
+    LANG_TEXT(Main, AlbumGainPartial,
+              "The album values of \"%s\" were computed over the tracks that were made only (%s)."),
+    LANG_TEXT(Main, AlbumGainNone,
+              "\"%s\" has no album values: none of its tracks could be measured."),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),
@@ -355,7 +375,7 @@ const TAppStringKey kKeys[] = {
     // About
     LANG_TEXT(About, Caption, "About"),
     LANG_TEXT(About, Donation, "DONATION"),
-    LANG_TEXT(About, Description, "APE / CUE to MP3 and WAV converter"),
+    LANG_TEXT(About, Description, "APE / CUE to MP3, WAV, FLAC, Opus and AAC converter"),
     LANG_TEXT(About, EncodingBy, "Encoding by FFmpeg and LAME"),
     // Progress
     LANG_TEXT(Progress, Caption, "Conversion"),

@@ -225,6 +225,18 @@ struct TMainModuleStrings {
   QString CueAudioFileMissing;
   // A damaged source under "Overwrite it": the reason, then where the partial result went.
   QString ReasonPartialKeptAs;
+  // Settings of the FLAC, Opus and AAC outputs, and ReplayGain.
+  QString lblFlacCompression;
+  QString lblOpusBitrate;
+  QString lblAacBitrate;
+  QString lblReplayGain;
+  QString cbReplayGain_Off;
+  QString cbReplayGain_Track;
+  QString cbReplayGain_Album;
+  QString OpusRateMended;
+  QString LoudnessNotMeasured;
+  QString AlbumGainPartial;
+  QString AlbumGainNone;
 };
 
 struct TErrorsModuleStrings {

@@ -88,6 +88,7 @@ TEST_F(CueTrackModel, EditsReachNamesTagsAndJobRows) {
   EXPECT_EQ(tags.Performer, QStringLiteral("Alpha"));
   EXPECT_EQ(tags.Songwriter, QStringLiteral("Writer"));
   EXPECT_EQ(tags.Year, QStringLiteral("2001"));
+  EXPECT_EQ(tags.AlbumArtist, QStringLiteral("Disc Artist"));
 
   model.SetChecked(0, false);
   const QList<TJobRow> rows = CueJobRows(model);

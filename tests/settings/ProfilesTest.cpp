@@ -182,3 +182,58 @@ TEST(ProfileDisplay, LighteningAddsFifteenPercentAndStopsAtWhite) {
   EXPECT_EQ(LightenColor(0x00F0FF00), 0x00FFFF00u);  // 240 -> 255 (276 capped), 0 stays 0
   EXPECT_EQ(LightenColor(0x00010203), 0x00010203u);  // 15 % of a small value is 0
 }
+
+// The formats after MP3 and WAV and their settings: read by name in any case, held to their
+// ranges, written after the keys a profile had before; the shipped profiles select them.
+TEST_F(ProfilesTest, NewFormatsAndReplayGain) {
+  TProfileBoxes boxes = Boxes();
+  boxes.OutputFormat << QStringLiteral("FLAC") << QStringLiteral("Opus") << QStringLiteral("AAC");
+  auto read = [&](const QByteArray &lines, TEncoderProfile p = {}) {
+    testsupport::WriteFile(File(), lines);
+    EXPECT_TRUE(ReadProfile(File(), boxes, p));
+    return p;
+  };
+  EXPECT_EQ(read("[AUDIO]\nOutputFormat=FLAC\n").OutputFormat, 2);
+  EXPECT_EQ(read("[AUDIO]\nOutputFormat= opus\n").OutputFormat, 3);
+  EXPECT_EQ(read("[AUDIO]\nOutputFormat=Aac\n").OutputFormat, 4);
+  EXPECT_EQ(read("[AUDIO]\nOutputFormat=vorbis\n").OutputFormat, 0);
+  EXPECT_EQ(read("[AUDIO]\nFlacCompression=12\n").FlacCompression, 8);
+  EXPECT_EQ(read("[AUDIO]\nFlacCompression=-1\n").FlacCompression, 0);
+  EXPECT_EQ(read("[AUDIO]\nOpusBitrate=10\n").OpusBitrate, 32);
+  EXPECT_EQ(read("[AUDIO]\nAacBitrate=999\n").AacBitrate, 320);
+  EXPECT_EQ(read("[AUDIO]\nReplayGain=album\n").ReplayGain, 2);
+  TEncoderProfile track;
+  track.ReplayGain = 1;
+  EXPECT_EQ(read("[AUDIO]\nReplayGain=maybe\n", track).ReplayGain, 1);
+  EXPECT_EQ(read("[AUDIO]\nVolume=90\n", track).ReplayGain, 1);
+
+  TEncoderProfile p;
+  p.OutputFormat = 3;
+  p.FlacCompression = 7;
+  p.OpusBitrate = 96;
+  p.AacBitrate = 256;
+  p.ReplayGain = 2;
+  ASSERT_TRUE(WriteProfile(File(), p, boxes));
+  TEncoderProfile back;
+  ASSERT_TRUE(ReadProfile(File(), boxes, back));
+  EXPECT_EQ(back, p);
+  const QByteArray text = testsupport::ReadFile(File());
+  EXPECT_TRUE(text.contains("OutputFormat=Opus\r\n"));
+  EXPECT_TRUE(
+      text.contains("Volume=100\r\nFlacCompression=7\r\nOpusBitrate=96\r\nAacBitrate=256\r\n"
+                    "ReplayGain=ALBUM\r\n"));
+
+  const struct {
+    const char *file;
+    int format;
+  } shipped[] = {{"FLAC archive.ini", 2}, {"Opus 160 kbps.ini", 3}, {"AAC 256 kbps.ini", 4}};
+  for (const auto &s : shipped) {
+    TEncoderProfile q;
+    ASSERT_TRUE(ReadProfile(
+        QStringLiteral(VELMORA_SOURCE_DIR "/resources/profiles/") + QLatin1String(s.file), boxes,
+        q))
+        << s.file;
+    EXPECT_EQ(q.OutputFormat, s.format) << s.file;
+    EXPECT_EQ(q.ReplayGain, 2) << s.file;
+  }
+}

@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
@@ -638,6 +639,7 @@ void TFormMain::CreateSettingsPanels() {
     combo(cbAudioBitrate, "cbAudioBitrate");
     combo(cbAudioSampling, "cbAudioSampling");
     combo(cbAudioChannels, "cbAudioChannels");
+    combo(cbReplayGain, "cbReplayGain");
     label(lblOutputFormat, cbOutputFormat);
     label(lblBitrateMode, cbBitrateMode);
     label(lblLamePreset, cbPresets);
@@ -645,6 +647,20 @@ void TFormMain::CreateSettingsPanels() {
     label(lblAudioSampling, cbAudioSampling);
     label(lblAudioChannels, cbAudioChannels);
     label(lblAudioVolumeInfo, nullptr);
+    label(lblReplayGain, cbReplayGain);
+    auto spin = [this](QLabel *&lbl, QSpinBox *&sb, const char *name, int min, int max, int step) {
+      sb = MakeSpin(max, cpAudio->content());
+      sb->setObjectName(QLatin1String(name));
+      sb->setMinimum(min);
+      sb->setSingleStep(step);
+      lbl = new QLabel(cpAudio->content());
+      lbl->setBuddy(sb);
+    };
+    spin(lblFlacCompression, udFlacCompression, "udFlacCompression", enc::FlacLevelMin,
+         enc::FlacLevelMax, 1);
+    spin(lblOpusBitrate, udOpusBitrate, "udOpusBitrate", enc::OpusBitrateMin, enc::OpusBitrateMax,
+         8);
+    spin(lblAacBitrate, udAacBitrate, "udAacBitrate", enc::AacBitrateMin, enc::AacBitrateMax, 8);
     lblAudioKbps = new QLabel(cpAudio->content());
     lblAudioHz = new QLabel(cpAudio->content());
     btnInfoAudioBitrates = new QToolButton(cpAudio->content());
@@ -682,6 +698,12 @@ void TFormMain::CreateSettingsPanels() {
       unit->addWidget(btnInfoAudioBitrates);
       g->addLayout(unit, r++, 2);
     }
+    g->addWidget(lblFlacCompression, r, 0);
+    g->addWidget(udFlacCompression, r++, 1);
+    g->addWidget(lblOpusBitrate, r, 0);
+    g->addWidget(udOpusBitrate, r++, 1);
+    g->addWidget(lblAacBitrate, r, 0);
+    g->addWidget(udAacBitrate, r++, 1);
     g->addWidget(lblAudioSampling, r, 0);
     g->addWidget(cbAudioSampling, r, 1);
     g->addWidget(lblAudioHz, r++, 2);
@@ -690,6 +712,8 @@ void TFormMain::CreateSettingsPanels() {
     g->addWidget(lblAudioVolumeInfo, r, 0);
     g->addWidget(tbAudioVolume, r, 1);
     g->addWidget(lblAudioVolume, r++, 2);
+    g->addWidget(lblReplayGain, r, 0);
+    g->addWidget(cbReplayGain, r++, 1, 1, 2);
     g->setColumnStretch(1, 1);
 
     connect(cbOutputFormat, &QComboBox::currentIndexChanged, this, [this] { InitControls(); });
@@ -848,6 +872,7 @@ void TFormMain::PrepareControls() {
   fill(cbAudioChannels, lists.AudioChannels);
   fill(cbOutputExists, lists.OutputExists);
   fill(cbAfterConversion, lists.AfterConversion);
+  fill(cbReplayGain, lists.ReplayGain);
   tbAudioVolume->setRange(enc::VolumeMin, enc::VolumeMax);
   tbAudioVolume->setSingleStep(enc::VolumeStep);
   tbAudioVolume->setTickInterval(enc::VolumeTicks);
@@ -876,6 +901,10 @@ void TFormMain::ApplyEncoderControls(const TEncoderControls &c) {
   pickText(cbAudioChannels, c.AudioChannels);
   tbAudioVolume->setValue(c.AudioVolume);
   tbAudioVolumeChange();
+  udFlacCompression->setValue(c.FlacCompression);
+  udOpusBitrate->setValue(c.OpusBitrate);
+  udAacBitrate->setValue(c.AacBitrate);
+  cbReplayGain->setCurrentIndex(c.ReplayGain);
   chTimeStart->setChecked(c.TimeStart);
   udTimeStartH->setValue(c.TimeStartH);
   udTimeStartM->setValue(c.TimeStartM);
@@ -1028,6 +1057,15 @@ void TFormMain::SetLang() {
   lblAudioSampling->setText(M.lblAudioSampling);
   lblAudioChannels->setText(M.lblAudioChannels);
   lblAudioVolumeInfo->setText(M.lblAudioVolume);
+  lblFlacCompression->setText(M.lblFlacCompression);
+  lblOpusBitrate->setText(M.lblOpusBitrate);
+  lblAacBitrate->setText(M.lblAacBitrate);
+  lblReplayGain->setText(M.lblReplayGain);
+  if (cbReplayGain->count() == 3) {
+    cbReplayGain->setItemText(0, M.cbReplayGain_Off);
+    cbReplayGain->setItemText(1, M.cbReplayGain_Track);
+    cbReplayGain->setItemText(2, M.cbReplayGain_Album);
+  }
   gbTimeRange->setTitle(M.gbTimeRange);
   chTimeStart->setText(M.chTimeStart);
   chTimeEnd->setText(M.chTimeEnd);
@@ -1116,7 +1154,8 @@ void TFormMain::InitControls() {
   const bool cue = IsCue();
   QTreeWidget *list = cue ? lvCue : lv;
   const bool hasRows = list->topLevelItemCount() > 0;
-  const bool lame = OutputFormatAt(cbOutputFormat->currentIndex()).LameSettings;
+  const TOutputFormat &format = OutputFormatAt(cbOutputFormat->currentIndex());
+  const bool lame = format.LameSettings();
   const int mode = cbBitrateMode->currentIndex();
 
   // 1. Explore directory of the selected row.
@@ -1184,6 +1223,30 @@ void TFormMain::InitControls() {
            cbAudioSampling, cbAudioChannels, tbAudioVolume, lblAudioSampling, lblAudioHz,
            lblAudioChannels, lblAudioVolumeInfo, lblAudioVolume})
     w->setEnabled(true);
+  // Only the settings of the chosen format are shown.
+  for (QWidget *w : std::initializer_list<QWidget *>{cbBitrateMode, lblBitrateMode, cbPresets,
+                                                     lblLamePreset, cbAudioBitrate, lblAudioBitrate,
+                                                     lblAudioKbps, btnInfoAudioBitrates})
+    w->setVisible(lame);
+  lblFlacCompression->setVisible(format.Knobs == TEncoderKnobs::Compression);
+  udFlacCompression->setVisible(format.Knobs == TEncoderKnobs::Compression);
+  lblOpusBitrate->setVisible(format.Knobs == TEncoderKnobs::OpusBitrate);
+  udOpusBitrate->setVisible(format.Knobs == TEncoderKnobs::OpusBitrate);
+  lblAacBitrate->setVisible(format.Knobs == TEncoderKnobs::AacBitrate);
+  udAacBitrate->setVisible(format.Knobs == TEncoderKnobs::AacBitrate);
+  // A format of one sampling rate (Opus) offers that rate and "Auto" (meaning it) only.
+  if (auto *model = qobject_cast<QStandardItemModel *>(cbAudioSampling->model())) {
+    const QString only = QString::number(format.OnlyRate);
+    for (int i = 1; i < cbAudioSampling->count(); ++i)
+      if (QStandardItem *item = model->item(i))
+        item->setEnabled(format.OnlyRate == 0 || cbAudioSampling->itemText(i) == only);
+    if (format.OnlyRate > 0 && cbAudioSampling->currentIndex() > 0 &&
+        cbAudioSampling->currentText() != only)
+      cbAudioSampling->setCurrentIndex(0);
+  }
+  // WAV carries no tag to hold ReplayGain values.
+  lblReplayGain->setVisible(format.Tags != TTagFormat::None);
+  cbReplayGain->setVisible(format.Tags != TTagFormat::None);
 
   // 14.
   const bool outDir = rbOutDir->isChecked();

@@ -395,6 +395,14 @@ class TFormMain : public QMainWindow {
   QLabel *lblAudioVolumeInfo = nullptr;
   QSlider *tbAudioVolume = nullptr;
   QLabel *lblAudioVolume = nullptr;
+  QLabel *lblFlacCompression = nullptr;
+  QSpinBox *udFlacCompression = nullptr;
+  QLabel *lblOpusBitrate = nullptr;
+  QSpinBox *udOpusBitrate = nullptr;
+  QLabel *lblAacBitrate = nullptr;
+  QSpinBox *udAacBitrate = nullptr;
+  QLabel *lblReplayGain = nullptr;
+  QComboBox *cbReplayGain = nullptr;
   QGroupBox *gbTimeRange = nullptr;
   QCheckBox *chTimeStart = nullptr;
   QSpinBox *udTimeStartH = nullptr;

@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/gui/CategoryPanel.h"
 #include "app/gui/Main.h"
@@ -54,6 +55,10 @@ TEncoderControls TFormMain::GetEncoderControls() const {
   c.AudioSampling = cbAudioSampling->currentText();
   c.AudioChannels = cbAudioChannels->currentText();
   c.AudioVolume = tbAudioVolume->value();
+  c.FlacCompression = udFlacCompression->value();
+  c.OpusBitrate = udOpusBitrate->value();
+  c.AacBitrate = udAacBitrate->value();
+  c.ReplayGain = std::max(0, cbReplayGain->currentIndex());
   c.TimeStart = chTimeStart->isChecked();
   c.TimeStartH = udTimeStartH->value();
   c.TimeStartM = udTimeStartM->value();

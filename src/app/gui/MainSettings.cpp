@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/gui/About.h"
@@ -275,6 +276,12 @@ TProfileBoxes TFormMain::GetProfileBoxes() const {
   b.MinutesMax = udTimeStartM->maximum();
   b.SecondsMax = udTimeStartS->maximum();
   b.MillisecondsMax = udTimeStartMs->maximum();
+  b.FlacLevelMin = udFlacCompression->minimum();
+  b.FlacLevelMax = udFlacCompression->maximum();
+  b.OpusBitrateMin = udOpusBitrate->minimum();
+  b.OpusBitrateMax = udOpusBitrate->maximum();
+  b.AacBitrateMin = udAacBitrate->minimum();
+  b.AacBitrateMax = udAacBitrate->maximum();
   return b;
 }
 
@@ -297,6 +304,10 @@ TEncoderProfile TFormMain::GetEncoderProfile() const {
   p.TimeEndM = udTimeEndM->value();
   p.TimeEndS = udTimeEndS->value();
   p.TimeEndMs = udTimeEndMs->value();
+  p.FlacCompression = udFlacCompression->value();
+  p.OpusBitrate = udOpusBitrate->value();
+  p.AacBitrate = udAacBitrate->value();
+  p.ReplayGain = std::max(0, cbReplayGain->currentIndex());
   return p;
 }
 
@@ -321,6 +332,10 @@ void TFormMain::ApplyEncoderProfile(const TEncoderProfile &p) {
   udTimeEndM->setValue(p.TimeEndM);
   udTimeEndS->setValue(p.TimeEndS);
   udTimeEndMs->setValue(p.TimeEndMs);
+  udFlacCompression->setValue(p.FlacCompression);
+  udOpusBitrate->setValue(p.OpusBitrate);
+  udAacBitrate->setValue(p.AacBitrate);
+  cbReplayGain->setCurrentIndex(p.ReplayGain);
   UpdatingControls = old;
 }
 
