@@ -11,6 +11,8 @@
 
 #include "conversion/JobConsole.h"
 #include "conversion/OutputFiles.h"
+#include "media/LosslessLength.h"
+#include "media/WavLoudnessStream.h"
 #include "platform/Platform.h"
 #include "process/ErrorLog.h"
 #include "process/ProcessJob.h"
@@ -50,6 +52,19 @@ struct TConversionEngine::TSlot {
   TJobProgress Progress;
   QElapsedTimer Clock;  // since the child was started
   qint64 WallMs = -1;
+  // Measuring jobs: the stream on the child's standard output, then its result.
+  std::unique_ptr<TWavLoudnessStream> Loudness;
+  std::unique_ptr<TLoudnessMeter> Meter;
+  std::optional<TLoudnessValue> TrackValue;
+  QString MeasureError;  // why the stream could not be measured
+  // A job of a lossless split: the slot of the group's first job, which owns the child and
+  // its console (-1: the job's own).
+  int Lead = -1;
+  // The judgement of the finished child (Judge).
+  bool Judged = false;
+  TJobVerdict Verdict = TJobVerdict::Ok;
+  QString Reason;
+  qint64 DecodedMs = -1, ExpectedMs = -1;
 };
 
 TConversionEngine::TConversionEngine(QObject *parent) : QObject(parent) {
@@ -98,6 +113,7 @@ void TConversionEngine::Start() {
   fPlaylist.clear();
   fOutputsMade = fFailures = 0;
   fLastTotal = -1;
+  fAlbums.clear();
   StartMore();
 }
 
@@ -109,23 +125,38 @@ void TConversionEngine::StartMore() {
       fSlots[i]->Ended = true;  // nothing to run: reported before the next row starts
       ReportReady();
     } else {
+      // A lossless split's jobs start together, with one child.
+      while (job.Group >= 0 && fNextToStart < fJobs.size() &&
+             fJobs.at(fNextToStart).Group == job.Group)
+        ++fNextToStart;
       StartJob(i);
     }
   }
   ReportReady();
 }
 
+int TConversionEngine::LastOfGroup(int i) const {
+  int last = i;
+  if (fJobs.at(i).Group >= 0)
+    while (last + 1 < fJobs.size() && fJobs.at(last + 1).Group == fJobs.at(i).Group) ++last;
+  return last;
+}
+
 void TConversionEngine::StartJob(int i) {
   TSlot &s = *fSlots[i];
   const TConversionJob &job = fJobs.at(i);
-  s.Started = true;
+  const int last = LastOfGroup(i);
   ++fRunningCount;
   // Reported started before anything else can be reported of it: a child that cannot be
   // started is reported finished afterwards.
-  Q_EMIT jobStarted(i);
+  for (int k = i; k <= last; ++k) {
+    fSlots[k]->Started = true;
+    if (k > i) fSlots[k]->Lead = i;
+    Q_EMIT jobStarted(k);
+  }
   if (fAborting) {
-    // A handler stopped the run: this row never runs.
-    s.Aborted = s.Ended = true;
+    // A handler stopped the run: these rows never run.
+    for (int k = i; k <= last; ++k) fSlots[k]->Aborted = fSlots[k]->Ended = true;
     --fRunningCount;
     return;
   }
@@ -133,19 +164,27 @@ void TConversionEngine::StartJob(int i) {
   s.Job = std::make_unique<TProcessJob>();
   TProcessJob *p = s.Job.get();
   p->SetProgram(fFFmpeg);
-  p->SetArguments(job.Args);
+  p->SetArguments(job.Group >= 0 ? job.GroupArgs : job.Args);
   p->SetWorkDir(fWorkDir);
   connect(p, &TProcessJob::output, this,
           [this, i](const QByteArray &bytes) { ReadChild(i, bytes); });
+  if (job.Measure) {
+    // The bytes are read as they come, also after the stream turned out unusable, so the
+    // child never waits on a full pipe.
+    p->SetSeparateStdout(true);
+    s.Loudness = std::make_unique<TWavLoudnessStream>(TLoudnessMeter::TPeak::True);
+    connect(p, &TProcessJob::standardOutput, this, [this, i](const QByteArray &bytes) {
+      if (TWavLoudnessStream *l = fSlots[i]->Loudness.get()) l->Feed(bytes);
+    });
+  }
   connect(p, &TProcessJob::finished, this,
           [this, i](quint32 exitCode) { ChildEnded(i, exitCode); });
-  connect(p, &TProcessJob::failedToStart, this, [this, i](int code, const QString &message) {
+  connect(p, &TProcessJob::failedToStart, this, [this, i, last](int code, const QString &message) {
     TSlot &slot = *fSlots[i];
     if (slot.Ended) return;
     fStartErrorCode = code;
     fStartError = message;
-    slot.StartFailed = true;
-    slot.Ended = true;
+    for (int k = i; k <= last; ++k) fSlots[k]->StartFailed = fSlots[k]->Ended = true;
     --fRunningCount;
     slot.Job.release()->deleteLater();
     // The run cannot go on without ffmpeg.
@@ -159,10 +198,26 @@ void TConversionEngine::ReadChild(int i, const QByteArray &bytes) {
   TSlot &s = *fSlots[i];
   if (!s.Console.Feed(bytes)) return;
   const TConversionJob &job = fJobs.at(i);
-  s.Progress.Values = s.Console.Progress();
-  s.Progress.TotalSeconds = TotalSeconds(job, s.Console.InputDurationMs());
-  s.Progress.Percent = ProgressPercent(s.Progress.Values.ElapsedSeconds, s.Progress.TotalSeconds);
-  Q_EMIT jobProgress(i, s.Progress);
+  if (job.Group < 0) {
+    s.Progress.Values = s.Console.Progress();
+    s.Progress.TotalSeconds = TotalSeconds(job, s.Console.InputDurationMs());
+    s.Progress.Percent = ProgressPercent(s.Progress.Values.ElapsedSeconds, s.Progress.TotalSeconds);
+    Q_EMIT jobProgress(i, s.Progress);
+  } else {
+    // Each track of the share is as far as the child has come past its start.
+    const qint64 at = s.Console.DecodedMs();
+    for (int k = i; k <= LastOfGroup(i); ++k) {
+      const TConversionJob &t = fJobs.at(k);
+      TSlot &ts = *fSlots[k];
+      const qint64 length = t.DurationMs >= 0 ? t.DurationMs : 0;
+      const qint64 done = std::clamp<qint64>(at - t.GroupOffsetMs, 0, length > 0 ? length : at);
+      ts.Progress.Values = s.Console.Progress();
+      ts.Progress.Values.ElapsedSeconds = done / 1000;
+      ts.Progress.TotalSeconds = TotalSeconds(t, s.Console.InputDurationMs());
+      ts.Progress.Percent = length > 0 ? static_cast<int>(done * 100 / length) : 0;
+      Q_EMIT jobProgress(k, ts.Progress);
+    }
+  }
   EmitTotal();
 }
 
@@ -171,9 +226,13 @@ void TConversionEngine::ChildEnded(int i, quint32 exitCode) {
   if (s.Ended) return;
   s.Console.Finish();
   s.WallMs = s.Clock.elapsed();
-  s.ExitCode = exitCode;
-  s.Aborted = fAborting;
-  s.Ended = true;
+  for (int k = i; k <= LastOfGroup(i); ++k) {
+    TSlot &ts = *fSlots[k];
+    ts.WallMs = s.WallMs;
+    ts.ExitCode = exitCode;
+    ts.Aborted = fAborting;
+    ts.Ended = true;
+  }
   --fRunningCount;
   // The job has ended; it goes once its signal has returned.
   s.Job.release()->deleteLater();
@@ -190,6 +249,8 @@ void TConversionEngine::ReportReady() {
   fReporting = true;
   while (fNextToReport < fNextToStart && fSlots[fNextToReport]->Ended) {
     const int i = fNextToReport;
+    // An album's outputs wait for its last job.
+    if (!AlbumReady(i)) break;
     const TJobResult r = Finalize(i);
     ++fNextToReport;
     Q_EMIT jobFinished(i, r);
@@ -199,6 +260,119 @@ void TConversionEngine::ReportReady() {
   if (fRunning && fRunningCount == 0 && fNextToReport == fNextToStart &&
       (fAborting || fNextToStart == fJobs.size()))
     FinishRun();
+}
+
+const TJobConsole &TConversionEngine::ConsoleOf(int i) const {
+  const int lead = fSlots[i]->Lead;
+  return fSlots[lead >= 0 ? lead : i]->Console;
+}
+
+void TConversionEngine::Judge(int i) {
+  TSlot &s = *fSlots[i];
+  if (s.Judged || !s.Ended) return;
+  s.Judged = true;
+  const TConversionJob &job = fJobs.at(i);
+  const TJobConsole &console = ConsoleOf(i);
+  TJobFacts f;
+  f.ExitCode = s.ExitCode;
+  f.Aborted = s.Aborted;
+  f.WriteError = console.WriteError();
+  f.EmptyOutput = console.EmptyOutput();
+  f.DecodeErrors = console.DecodeErrors();
+  f.DecodedMs = console.DecodedMs();
+  f.ExpectedMs = ExpectedMs(job, console.InputDurationMs());
+  const QFileInfo temp(job.TempOutput);
+  f.TempSize = temp.exists() ? temp.size() : -1;
+  if (job.Group >= 0 && !s.StartFailed) {
+    // The child's progress is the share's; the output's own length is in its header.
+    const qint64 samples = f.TempSize > 0 ? LosslessFileSamples(job.TempOutput) : -1;
+    f.DecodedMs = samples <= 0 || job.GroupRate <= 0 ? 0 : samples * 1000 / job.GroupRate;
+    f.EmptyOutput = samples <= 0;
+    // The tracks are cut by timestamps: a frame the decoder could not decode leaves a hole
+    // in the track it belongs to, which is then short; the other tracks are whole.
+    f.DecodeErrors = false;
+    if (job.ExpectedSamples >= 0) f.ExpectedMs = job.DurationMs;
+  }
+  s.Verdict =
+      s.StartFailed || !job.FailReason.isEmpty() ? TJobVerdict::ExitCode : JudgeConversion(f);
+  if (job.Group >= 0 && s.Verdict == TJobVerdict::Ok && job.ExpectedSamples >= 0 &&
+      LosslessFileSamples(job.TempOutput) < job.ExpectedSamples)
+    s.Verdict = console.DecodeErrors() ? TJobVerdict::DecodeErrors : TJobVerdict::ShortOutput;
+  s.DecodedMs = f.DecodedMs;
+  s.ExpectedMs = f.ExpectedMs;
+  switch (s.Verdict) {
+    case TJobVerdict::WriteError:
+      s.Reason = CurrentAppStrings().Main.ReasonWriteError;
+      break;
+    case TJobVerdict::NoAudio:
+      s.Reason = CurrentAppStrings().Main.ReasonNoAudio;
+      break;
+    case TJobVerdict::DecodeErrors:
+      s.Reason = CurrentAppStrings().Main.ReasonDecodeErrors;
+      break;
+    case TJobVerdict::ShortOutput:
+      s.Reason = FormatLangStr(CurrentAppStrings().Main.ReasonShortOutput, MsToTimeStr(f.DecodedMs),
+                               MsToTimeStr(f.ExpectedMs));
+      break;
+    default:
+      break;
+  }
+  if (s.Loudness) {
+    // The values of a complete output only: a damaged or short one is not what the tag
+    // would describe.
+    const bool complete = s.Loudness->Finish();
+    if (!complete)
+      s.MeasureError = s.Loudness->Error();
+    else if (s.Verdict == TJobVerdict::Ok)
+      s.Meter = s.Loudness->TakeMeter();
+    if (s.Meter) {
+      if (const std::optional<double> lufs = s.Meter->Loudness())
+        s.TrackValue = TLoudnessValue{*lufs, s.Meter->Peak()};
+    }
+    s.Loudness.reset();
+  }
+}
+
+bool TConversionEngine::AlbumReady(int i) {
+  const int album = fJobs.at(i).Album;
+  if (album < 0 || fAborting) return true;
+  if (fAlbums.value(album).Computed) return true;
+  for (int j = i; j < fJobs.size(); ++j)
+    if (fJobs.at(j).Album == album && (j >= fNextToStart || !fSlots[j]->Ended)) return false;
+  ComputeAlbum(album);
+  return true;
+}
+
+void TConversionEngine::ComputeAlbum(int album) {
+  TAlbum &a = fAlbums[album];
+  a.Computed = true;
+  std::vector<const TLoudnessMeter *> meters;
+  double peak = 0;
+  int tracks = 0;
+  QString name;
+  for (int j = 0; j < fJobs.size(); ++j) {
+    if (fJobs.at(j).Album != album) continue;
+    ++tracks;
+    name = fJobs.at(j).AlbumName;
+    Judge(j);
+    TSlot &s = *fSlots[j];
+    if (s.Meter && s.Meter->IsValid()) {
+      meters.push_back(s.Meter.get());
+      peak = std::max(peak, s.Meter->Peak());
+    }
+  }
+  // One meter over all of the album's audio: the gating runs over the blocks of every track
+  // together (not an average of the tracks' figures).
+  if (const std::optional<double> lufs = TLoudnessMeter::CombinedLoudness(meters))
+    a.Value = TLoudnessValue{*lufs, peak};
+  if (!a.Value)
+    a.Notes << FormatLangStr(CurrentAppStrings().Main.AlbumGainNone, name);
+  else if (static_cast<int>(meters.size()) < tracks)
+    a.Notes << FormatLangStr(CurrentAppStrings().Main.AlbumGainPartial, name,
+                             QStringLiteral("%1/%2").arg(meters.size()).arg(tracks));
+  // The meters are done with; the values stay.
+  for (int j = 0; j < fJobs.size(); ++j)
+    if (fJobs.at(j).Album == album) fSlots[j]->Meter.reset();
 }
 
 TJobResult TConversionEngine::Finalize(int i) {
@@ -227,39 +401,14 @@ TJobResult TConversionEngine::Finalize(int i) {
   r.Ran = true;
   r.ExitCode = s.ExitCode;
   r.WallMs = s.WallMs;
-  r.AudioMs = s.Console.DecodedMs();
-  TJobFacts f;
-  f.ExitCode = s.ExitCode;
-  f.Aborted = s.Aborted;
-  f.WriteError = s.Console.WriteError();
-  f.EmptyOutput = s.Console.EmptyOutput();
-  f.DecodeErrors = s.Console.DecodeErrors();
-  f.DecodedMs = s.Console.DecodedMs();
-  f.ExpectedMs = ExpectedMs(job, s.Console.InputDurationMs());
-  const QFileInfo temp(job.TempOutput);
-  f.TempSize = temp.exists() ? temp.size() : -1;
-  const TJobVerdict verdict = JudgeConversion(f);
+  r.AudioMs = job.Group >= 0 ? job.DurationMs : s.Console.DecodedMs();
+  Judge(i);
+  const TJobVerdict verdict = s.Verdict;
+  QString reason = s.Reason;
 
-  QString reason;
-  switch (verdict) {
-    case TJobVerdict::WriteError:
-      reason = CurrentAppStrings().Main.ReasonWriteError;
-      break;
-    case TJobVerdict::NoAudio:
-      reason = CurrentAppStrings().Main.ReasonNoAudio;
-      break;
-    case TJobVerdict::DecodeErrors:
-      reason = CurrentAppStrings().Main.ReasonDecodeErrors;
-      break;
-    case TJobVerdict::ShortOutput:
-      reason = FormatLangStr(CurrentAppStrings().Main.ReasonShortOutput, MsToTimeStr(f.DecodedMs),
-                             MsToTimeStr(f.ExpectedMs));
-      break;
-    default:
-      break;
-  }
-
-  bool keep = VerdictKeepsOutput(verdict);
+  // A track of a lossless split that is not whole is not kept: the split cannot tell which
+  // of its samples are right.
+  bool keep = job.Group >= 0 ? verdict == TJobVerdict::Ok : VerdictKeepsOutput(verdict);
   bool abortedWaiting = false;
   if (keep && fAborting) {
     // Finished, but reported after the user asked to stop: nothing more is put in place.
@@ -268,15 +417,34 @@ TJobResult TConversionEngine::Finalize(int i) {
     reason.clear();
   }
   if (keep && job.Tag != TConversionJob::TTag::None) {
-    // The tag goes into the temporary file, so a failure leaves no untagged final file.
-    const int rc = job.Tag == TConversionJob::TTag::Ape
-                       ? TagFromApe(job.Input, job.TempOutput, job.ParamsAudio, &r.LeftOutCovers)
-                       : TagFromCue(job.TempOutput, job.CueTags, job.ParamsAudio, job.CoverFile,
-                                    &r.LeftOutCovers);
-    if (rc != 0) {
-      keep = false;
-      reason = CurrentAppStrings().Main.ReasonTagNotWritten;
+    if (job.Measure) {
+      r.Gain.Track = s.TrackValue;
+      if (job.Album >= 0) r.Gain.Album = fAlbums.value(job.Album).Value;
+      if (!s.MeasureError.isEmpty())
+        r.Notes << FormatLangStr(CurrentAppStrings().Main.LoudnessNotMeasured, job.Output,
+                                 s.MeasureError);
     }
+    // The tag goes into the temporary file, so a failure leaves no untagged final file.
+    TTagSource source;
+    source.Kind =
+        job.Tag == TConversionJob::TTag::Ape ? TTagSource::TKind::Ape : TTagSource::TKind::Cue;
+    source.ApeFile = job.Input;
+    source.Cue = job.CueTags;
+    source.CoverFile = job.CoverFile;
+    QString tagError;
+    if (!TagOutputFile(job.TagFormat, source, job.TempOutput, job.ParamsAudio, r.Gain,
+                       &r.LeftOutCovers, &tagError)) {
+      keep = false;
+      reason = job.TagFormat == TTagFormat::Id3v2 || tagError.isEmpty()
+                   ? CurrentAppStrings().Main.ReasonTagNotWritten
+                   : CurrentAppStrings().Main.ReasonTagNotWritten + QStringLiteral(": ") + tagError;
+    }
+  }
+  // The album's notes come with its last job.
+  if (job.Album >= 0 && !fAborting) {
+    bool last = true;
+    for (int j = i + 1; j < fJobs.size() && last; ++j) last = fJobs.at(j).Album != job.Album;
+    if (last) r.Notes += fAlbums.value(job.Album).Notes;
   }
   bool placedOk = false;
   if (keep) {
@@ -323,7 +491,7 @@ TJobResult TConversionEngine::Finalize(int i) {
   // An aborted row is logged only when ffmpeg itself reported a failure.
   if (r.Kind == TJobResult::TKind::Failed ||
       (r.Kind == TJobResult::TKind::Aborted && s.ExitCode != 0)) {
-    QStringList lines = s.Console.Lines();
+    QStringList lines = ConsoleOf(i).Lines();
     FilterConsoleOutput(lines, {job.Input, job.TempOutput});
     entry.ExitCode = s.ExitCode;
     entry.Output = r.Output;

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "conversion/ConversionJob.h"
 #include "process/ProgressInfo.h"
 
 class QTimer;
+class TJobConsole;
 
 // Progress of one running job, as the progress window shows it.
 struct TJobProgress {
@@ -24,6 +27,12 @@ struct TJobProgress {
 // decoding errors, missing, empty or short output); in list order the output is then tagged,
 // given its final name under the overwrite policy, and reported, so statuses, error numbers
 // and the playlist read as in a run of one conversion after the other. Core code: no window.
+//
+// ReplayGain: a job that measures (TConversionJob::Measure) keeps ffmpeg's standard output
+// apart and measures the WAV stream on it as it comes; its tag gets the track values. The
+// outputs of an album wait under their temporary names until every job of the album has
+// ended; then the album's loudness is computed over the meters of the tracks that were made
+// (exactly as one meter over all their audio), and they are tagged and placed in list order.
 //
 // Abort: "q" to every running child, then after the grace period the kill; from then on nothing
 // is put in place any more (a row that had finished but waited for an earlier one to report
@@ -87,6 +96,11 @@ class TConversionEngine : public QObject {
   void ReadChild(int index, const QByteArray &bytes);
   void ChildEnded(int index, quint32 exitCode);
   void ReportReady();
+  void Judge(int index);
+  int LastOfGroup(int index) const;
+  const TJobConsole &ConsoleOf(int index) const;
+  bool AlbumReady(int index);
+  void ComputeAlbum(int album);
   TJobResult Finalize(int index);
   void FinishRun();
   void EmitTotal();
@@ -111,6 +125,12 @@ class TConversionEngine : public QObject {
   int fStartErrorCode = 0;
   QTimer *fGraceTimer = nullptr;
   QStringList fPlaylist;
+  struct TAlbum {
+    bool Computed = false;
+    std::optional<TLoudnessValue> Value;
+    QStringList Notes;  // for the log, with the album's last job
+  };
+  QHash<int, TAlbum> fAlbums;
   int fOutputsMade = 0;
   int fFailures = 0;
   int fLastTotal = -1;

@@ -27,9 +27,10 @@ struct TConversionJob {
   QString ParamsAudio;     // the audio part of the arguments (the TSSE frame)
 
   enum class TTag { None, Ape, Cue };
-  TTag Tag = TTag::None;  // how the MP3 output is tagged
-  TCueTagTexts CueTags;   // TTag::Cue
-  QString CoverFile;      // TTag::Cue: an image file that becomes the front cover
+  TTag Tag = TTag::None;                    // where the output's tag comes from
+  TTagFormat TagFormat = TTagFormat::None;  // which tag the output gets (with Tag)
+  TCueTagTexts CueTags;                     // TTag::Cue
+  QString CoverFile;                        // TTag::Cue: an image file that becomes the front cover
   bool AddToPlaylist = false;
 
   // The part of the input that is converted, for progress and the length check: a range or
@@ -38,6 +39,24 @@ struct TConversionJob {
   qint64 DurationMs = -1;
   // Whole seconds shown as the total of this file; -1: the input's length minus StartMs.
   qint64 ProgressSeconds = -1;
+
+  // ReplayGain: Args end with a second output that sends the samples the encoder gets as a
+  // WAV stream to ffmpeg's standard output, where they are measured.
+  bool Measure = false;
+  // The album the output belongs to (its tracks share the album values); -1: none. Album
+  // outputs are placed when every job of the album is done.
+  int Album = -1;
+  QString AlbumName;  // the sheet or folder, for the log
+
+  // Lossless CUE splits: one child reads a consecutive share of the image once and writes
+  // the outputs of its tracks, each cut at exact sample positions. Group: the number of that
+  // child (-1: the job has a child of its own); the group's first job carries its arguments.
+  int Group = -1;
+  QStringList GroupArgs;
+  QStringList AudioArgs;        // the output options of the job's own conversion
+  qint64 GroupOffsetMs = 0;     // where the track starts in the share
+  qint64 ExpectedSamples = -1;  // the samples of a complete output; -1: to the image's end
+  int GroupRate = 0;            // the image's sampling rate
 
   // Set when the row fails before ffmpeg could start; no ffmpeg runs for it.
   QString FailReason;
@@ -63,4 +82,8 @@ struct TJobResult {
   qint64 OutputBytes = -1;
   qint64 AudioMs = -1;
   qint64 WallMs = -1;
+  // The ReplayGain values written into the output's tag.
+  TReplayGainValues Gain;
+  // Notes for the error log that are no error (a loudness that could not be measured).
+  QStringList Notes;
 };

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "conversion/OutputFiles.h"
+#include "conversion/OutputFormats.h"
 #include "cue/CueTrackModel.h"
 #include "cue/CueUtils.h"
 #include "platform/Platform.h"
@@ -17,6 +18,7 @@ TPlanSettings MakePlanSettings(const TEncoderControls &c, bool outDirIsInDir, co
                                const QString &cueMask, const QString &startDir) {
   TPlanSettings s;
   s.Controls = c;
+  if (run.ReplayGain >= 0) s.Controls.ReplayGain = run.ReplayGain;
   s.Naming.bAutoConvert = run.bAutoConvert;
   s.Naming.OutFile = run.OutFile;
   s.Naming.OutDir = run.OutDir;
@@ -52,6 +54,7 @@ TConversionRun::~TConversionRun() = default;
 
 void TConversionRun::SetRows(const QList<TJobRow> &rows) {
   fRows = rows;
+  fSources.clear();
   fCue = false;
   fDiscTitle.clear();
   fCueCover.clear();
@@ -59,6 +62,7 @@ void TConversionRun::SetRows(const QList<TJobRow> &rows) {
 
 void TConversionRun::SetCueTracks(const TCueTrackModel &tracks) {
   fRows = CueJobRows(tracks);
+  fSources.clear();
   fCue = true;
   fDiscTitle = tracks.Disc().Title;
   fCueCover = tracks.CoverFile();
@@ -68,7 +72,25 @@ TPlan TConversionRun::Plan() const {
   TPlanSettings settings = fOptions.Settings;
   settings.Controls.IsCue = fCue;
   settings.CueCover = fCueCover;
+  settings.Parallel = fOptions.Parallel;
+  settings.Sources = fSources;
   return PlanConversionJobs(fRows, settings);
+}
+
+void TConversionRun::ProbeSources() {
+  // What the arguments depend on besides the settings: the bit depth a FLAC output keeps,
+  // the samples a measurement gets, the rate a lossless split cuts at. One probe per input.
+  const TEncoderControls &c = fOptions.Settings.Controls;
+  const TOutputFormat &format = OutputFormatAt(c.OutputFormat);
+  const bool needed = format.Knobs == TEncoderKnobs::Compression ||
+                      (format.Tags != TTagFormat::None && c.ReplayGain != enc::rgOff) ||
+                      (fCue && format.Lossless);
+  if (!needed) return;
+  for (const TJobRow &row : fRows) {
+    if (!row.FailReason.isEmpty()) continue;
+    const QString input = AbsolutePathFrom(row.Input, fOptions.Settings.StartDir);
+    if (!fSources.contains(input)) fSources.insert(input, ProbeSourceAudio(input, fOptions.FFmpeg));
+  }
 }
 
 void TConversionRun::AddLogEntry(const QString &text, int number) {
@@ -108,7 +130,18 @@ TRunResult TConversionRun::Run() {
   Q_EMIT runStarted(FilesToConvert());
   if (!MakeOutputFolder(result)) return result;
 
+  ProbeSources();
   const TPlan plan = Plan();
+  if (!plan.Jobs.isEmpty()) {
+    // A rate the format cannot take was mended before anything ran; the user learns of it.
+    TEncodingParams ep;
+    TEncoderControls c = fOptions.Settings.Controls;
+    c.IsCue = fCue;
+    GetAudioParamsStr(c, ep);
+    if (ep.RateMended)
+      AddLogEntry(FormatLangStr(CurrentAppStrings().Main.OpusRateMended, c.AudioSampling.trimmed()),
+                  0);
+  }
   if (fOptions.ScriptOnly)
     RunScript(plan, result);
   else
@@ -183,6 +216,7 @@ void TConversionRun::RunEngine(const TPlan &plan, TRunResult &result) {
     if (r.OutputMade)
       for (const TLeftOutCover &c : r.LeftOutCovers)
         AddLogEntry(FormatLangStr(CurrentAppStrings().Main.CoverArtTooLarge, c.Name, r.Output), 0);
+    for (const QString &note : r.Notes) AddLogEntry(note, 0);
     switch (r.Kind) {
       case TJobResult::TKind::Done:
         ++result.Converted;

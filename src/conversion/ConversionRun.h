@@ -113,6 +113,7 @@ class TConversionRun : public QObject {
   void RunScript(const TPlan &plan, TRunResult &result);
   void RunEngine(const TPlan &plan, TRunResult &result);
   void DecideEnd(TRunResult &result) const;
+  void ProbeSources();
 
   TRunUser &fUser;
   TRunOptions fOptions;
@@ -120,6 +121,7 @@ class TConversionRun : public QObject {
   bool fCue = false;
   QString fDiscTitle;  // the playlist's name
   QString fCueCover;   // the image beside the sheet, the front cover of every track
+  QHash<QString, TSourceAudio> fSources;  // what the probe said of each input
   bool fRunning = false;
   bool fAbortRequested = false;
   int fErrorCount = 0;

@@ -1,11 +1,15 @@
 #include "conversion/JobPlanner.h"
 
+#include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 #include "conversion/OutputFiles.h"
 #include "conversion/OutputFormats.h"
+#include "cue/CUEFiles.h"
 #include "cue/CueTrackModel.h"
+#include "media/ProcessLoudnessReader.h"
 #include "settings/FileList.h"
 #include "util/KW_Strings.h"
 #include "util/TimeStrings.h"
@@ -20,6 +24,102 @@ QString SubItem(const QStringList &items, int i) {
 qint64 CueTimeMs(const QString &text) {
   const double secs = StrToFloatAnySep(TimeStrToSecStr(text), -1);
   return secs < 0 ? -1 : static_cast<qint64>(std::llround(secs * 1000.0));
+}
+
+// The 1/75-s frames of an exact CUE time text ("00:03:25.453333").
+qint64 FramesOf(const QString &exactTime) {
+  return static_cast<qint64>(std::llround(TimeStrToSeconds(exactTime) * 75.0));
+}
+
+// A track of a lossless CUE split: its job and its cut in frames (Frames -1: to the end).
+struct TSplitTrack {
+  int Job = -1;
+  qint64 StartFrames = 0;
+  qint64 Frames = -1;
+  int Rate = 0;
+};
+
+// Consecutive tracks of one image become shares of about equal length, one child each; a
+// share of a single track keeps its own child, so nothing changes for it.
+void GroupLosslessSplits(TPlan &plan, const QList<TSplitTrack> &tracks, int parallel) {
+  int group = 0;
+  qsizetype i = 0;
+  while (i < tracks.size()) {
+    // A run of tracks of consecutive jobs with the same input, rate and known lengths but
+    // perhaps the last.
+    qsizetype end = i + 1;
+    auto sameRun = [&](qsizetype k) {
+      const TSplitTrack &a = tracks.at(k - 1), &b = tracks.at(k);
+      return b.Job == a.Job + 1 && a.Frames >= 0 && b.Rate == a.Rate &&
+             plan.Jobs.at(b.Job).Input == plan.Jobs.at(a.Job).Input;
+    };
+    while (end < tracks.size() && sameRun(end)) ++end;
+    const qsizetype count = end - i;
+    qint64 known = 0;
+    for (qsizetype k = i; k < end; ++k) known += std::max<qint64>(0, tracks.at(k).Frames);
+    const qint64 average = known / std::max<qsizetype>(1, count);
+    auto lengthOf = [&](qsizetype k) {
+      return tracks.at(k).Frames >= 0 ? tracks.at(k).Frames : average;
+    };
+    const qint64 total = known + (tracks.at(end - 1).Frames < 0 ? average : 0);
+    const int shares = static_cast<int>(std::clamp<qsizetype>(parallel, 1, count));
+    qsizetype first = i;
+    qint64 sum = 0;
+    for (int share = 0; share < shares && first < end; ++share) {
+      // Up to the share's part of the total; every later share keeps at least one track.
+      qsizetype last = first;
+      sum += lengthOf(last);
+      const qint64 goal = total * (share + 1) / shares;
+      while (last + 1 < end && (end - (last + 1)) > (shares - share - 1) && sum < goal)
+        sum += lengthOf(++last);
+      if (share == shares - 1)
+        while (last + 1 < end) sum += lengthOf(++last);
+      if (last > first) {
+        const int rate = tracks.at(first).Rate;
+        const qint64 perFrame = rate / 75;
+        qint64 shareStart = tracks.at(first).StartFrames;
+        for (qsizetype k = first; k <= last; ++k)
+          shareStart = std::min(shareStart, tracks.at(k).StartFrames);
+        TConversionJob &lead = plan.Jobs[tracks.at(first).Job];
+        QStringList graph, outputs;
+        const qsizetype n = last - first + 1;
+        const QString source = QStringLiteral("[0:a:0]");
+        if (n > 1) {
+          QString split = source + QStringLiteral("asplit=%1").arg(n);
+          for (qsizetype k = 0; k < n; ++k) split += QStringLiteral("[s%1]").arg(k);
+          graph << split;
+        }
+        for (qsizetype k = first; k <= last; ++k) {
+          const TSplitTrack &t = tracks.at(k);
+          TConversionJob &job = plan.Jobs[t.Job];
+          const qint64 from = (t.StartFrames - shareStart) * perFrame;
+          // Timestamps count samples from the share's start (the seek cuts there exactly),
+          // so a frame the decoder drops shortens its own track only.
+          QString trim = QStringLiteral("atrim=start_pts=%1").arg(from);
+          if (t.Frames >= 0) trim += QStringLiteral(":end_pts=%1").arg(from + t.Frames * perFrame);
+          graph << (n > 1 ? QStringLiteral("[s%1]").arg(k - first) : source) + trim +
+                       QStringLiteral(",asetpts=PTS-STARTPTS[o%1]").arg(k - first);
+          outputs << QStringLiteral("-map") << QStringLiteral("[o%1]").arg(k - first)
+                  << job.AudioArgs << job.TempOutput;
+          job.Group = group;
+          job.GroupOffsetMs = (t.StartFrames - shareStart) * 1000 / 75;
+          job.ExpectedSamples = t.Frames >= 0 ? t.Frames * perFrame : -1;
+          job.GroupRate = rate;
+        }
+        lead.GroupArgs = QStringList{QStringLiteral("-y"),
+                                     QStringLiteral("-ss"),
+                                     FramesToTimeStrUs(shareStart),
+                                     QStringLiteral("-i"),
+                                     lead.Input,
+                                     QStringLiteral("-filter_complex"),
+                                     graph.join(QLatin1Char(';'))} +
+                         outputs;
+        ++group;
+      }
+      first = last + 1;
+    }
+    i = end;
+  }
 }
 
 }  // namespace
@@ -59,6 +159,8 @@ TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settin
     return claimed.contains(n);
   };
 
+  QHash<QString, int> albums;  // folder (empty for a sheet) -> album number
+  QList<TSplitTrack> splits;   // tracks a lossless split may cut from a shared decode
   int counter = 0;
   for (const TJobRow &row : rows) {
     ++counter;
@@ -101,6 +203,8 @@ TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settin
     }
     ep.fIn = job.Input;
     ep.fOut = output;
+    const TSourceAudio source = settings.Sources.value(job.Input);
+    ep.SourceSampleFormat = source.SampleFormat;
     GetEncodingParams(c, ep);
     if (ep.ParamsAudio == ParamsErrorMarker()) {
       plan.SettingsError = true;
@@ -116,11 +220,28 @@ TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settin
     job.Args.last() = job.TempOutput;
     job.CommandText = ep.Params_OnePass;
     job.ParamsAudio = ep.ParamsAudio;
-    // An MP3 stream in another container (-OUTFILE=x.wav) gets no ID3 tag.
-    const bool tagged = format.Tags == TTagWriter::ID3v2 && HasFormatExtension(format, output);
+    job.AudioArgs = ep.ArgsAudio;
+    // A stream in another container (-OUTFILE=x.wav) gets no tag.
+    const bool tagged = format.Tags != TTagFormat::None && HasFormatExtension(format, output);
     job.Tag = !tagged ? TConversionJob::TTag::None
               : cue   ? TConversionJob::TTag::Cue
                       : TConversionJob::TTag::Ape;
+    job.TagFormat = tagged ? format.Tags : TTagFormat::None;
+    if (tagged && controls.ReplayGain != enc::rgOff) {
+      // Measured as it is converted: the samples the encoder gets also go to the standard
+      // output. Scripts and the command-line view show the conversion alone.
+      job.Measure = true;
+      job.Args += TProcessLoudnessReader::OutputArgs(
+          ep.ArgsSampleOptions,
+          TProcessLoudnessReader::PcmCodec(ep.AudioCodec, source.SampleFormat));
+      if (controls.ReplayGain == enc::rgAlbum) {
+        // An album: the tracks of the sheet, or the files of one folder.
+        const QString key = cue ? QString() : QFileInfo(job.Input).absolutePath();
+        if (!albums.contains(key)) albums.insert(key, static_cast<int>(albums.size()));
+        job.Album = albums.value(key);
+        job.AlbumName = cue ? job.Input : key;
+      }
+    }
     job.CueTags = row.CueTags;
     if (cue) job.CoverFile = settings.CueCover;
     job.AddToPlaylist = cue && format.Playlist;
@@ -141,7 +262,23 @@ TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settin
       if (range.DurationMs >= 0) job.ProgressSeconds = range.DurationMs / 1000;
     }
     plan.Jobs.append(job);
+    if (cue && format.Lossless && !job.Measure && row.CueExactStart) {
+      // A track cut at exact frames whose output keeps the image's samples and rate.
+      const TSourceAudio &src = settings.Sources.value(job.Input);
+      const bool sameRate = ep.AudioSampling <= 0 || ep.AudioSampling == src.SampleRate;
+      if (src.SampleRate > 0 && src.SampleRate % 75 == 0 && sameRate) {
+        TSplitTrack t;
+        t.Job = static_cast<int>(plan.Jobs.size()) - 1;
+        t.StartFrames = FramesOf(*row.CueExactStart);
+        t.Frames = row.CueExactDuration && !row.CueExactDuration->isEmpty()
+                       ? FramesOf(*row.CueExactDuration)
+                       : -1;
+        t.Rate = src.SampleRate;
+        splits.append(t);
+      }
+    }
   }
+  GroupLosslessSplits(plan, splits, settings.Parallel);
   return plan;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include "conversion/ConversionJob.h"
 #include "conversion/EncodingParams.h"
 #include "cue/CuePage.h"
+#include "media/FFmpegProbe.h"
 #include "tags/TagTransfer.h"
 
 class TCueTrackModel;
@@ -49,6 +51,11 @@ struct TPlanSettings {
   QString StartDir;  // the folder the program was started from: relative paths start there
   qint64 RunId = 0;  // keeps the temporary names of concurrent runs apart (the process id)
   QString CueCover;  // CUE rows: the cover image beside the sheet, put into every track's tag
+  // What the probe said of each input (by absolute path): FLAC outputs keep its bit depth,
+  // the loudness is measured on the samples its encoder gets.
+  QHash<QString, TSourceAudio> Sources;
+  // Children at the same time: a lossless CUE split cuts the image into as many shares.
+  int Parallel = 1;
 };
 
 struct TPlan {

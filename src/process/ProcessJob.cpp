@@ -38,6 +38,7 @@ QProcess *TProcessJob::MakeProcess() {
   // so the process goes with deleteLater().
   auto *p = new QProcess();
   Configure(*p, fProgram, fArgs, fWorkDir);
+  if (fSeparate) p->setProcessChannelMode(QProcess::SeparateChannels);
   return p;
 }
 
@@ -55,12 +56,29 @@ void TProcessJob::Start() {
   fProc = p;
   connect(p, &QProcess::readyReadStandardOutput, this, [this, p] {
     const QByteArray bytes = p->readAllStandardOutput();
-    if (!bytes.isEmpty()) Q_EMIT output(bytes);
+    if (bytes.isEmpty()) return;
+    if (fSeparate)
+      Q_EMIT standardOutput(bytes);
+    else
+      Q_EMIT output(bytes);
   });
+  if (fSeparate)
+    connect(p, &QProcess::readyReadStandardError, this, [this, p] {
+      const QByteArray bytes = p->readAllStandardError();
+      if (!bytes.isEmpty()) Q_EMIT output(bytes);
+    });
   connect(p, &QProcess::finished, this, [this, p](int code, QProcess::ExitStatus status) {
     if (fDone) return;
-    const QByteArray rest = p->readAllStandardOutput();
-    if (!rest.isEmpty()) Q_EMIT output(rest);
+    if (fSeparate) {
+      const QByteArray out = p->readAllStandardOutput();
+      if (!out.isEmpty()) Q_EMIT standardOutput(out);
+      if (fProc != p) return;
+      const QByteArray err = p->readAllStandardError();
+      if (!err.isEmpty()) Q_EMIT output(err);
+    } else {
+      const QByteArray rest = p->readAllStandardOutput();
+      if (!rest.isEmpty()) Q_EMIT output(rest);
+    }
     if (fProc != p) return;  // a handler of output() killed it quietly
     fDone = true;
     const quint32 rc = ChildExitCode(code, status == QProcess::CrashExit);

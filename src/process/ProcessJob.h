@@ -29,6 +29,10 @@ class TProcessJob : public QObject {
   void SetArguments(const QStringList &args) { fArgs = args; }
   // Working folder of the child; the program's folder when empty.
   void SetWorkDir(const QString &dir) { fWorkDir = dir; }
+  // Keeps the child's standard output apart from its standard error: output() then carries
+  // the standard error alone, standardOutput() the standard output (a stream the child
+  // writes to "pipe:1").
+  void SetSeparateStdout(bool separate) { fSeparate = separate; }
   const QString &Program() const { return fProgram; }
 
   void Start();
@@ -51,6 +55,8 @@ class TProcessJob : public QObject {
  Q_SIGNALS:
   // Bytes the child wrote, as they come.
   void output(const QByteArray &bytes);
+  // Bytes of the standard output, as they come (only with SetSeparateStdout).
+  void standardOutput(const QByteArray &bytes);
   // The child ended: its exit code, or 128 + the signal number when a signal ended it
   // (never 0 then).
   void finished(quint32 exitCode);
@@ -66,6 +72,7 @@ class TProcessJob : public QObject {
   QString fWorkDir;
   QProcess *fProc = nullptr;
   bool fDone = false;
+  bool fSeparate = false;
 };
 
 // The exit code of a child as the console shows it: its own, or 128 + the signal number when
