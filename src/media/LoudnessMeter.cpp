@@ -2,6 +2,8 @@
 
 #include <ebur128.h>
 
+#include "media/TruePeak.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -43,9 +45,11 @@ TLoudnessMeter::TLoudnessMeter(int channels, int sampleRate, TPeak peak, quint32
     : fChannels(channels), fSampleRate(sampleRate), fPeak(peak) {
   // libebur128 takes at most 64 channels; below 16 Hz its filters are undefined.
   if (channels < 1 || channels > 64 || sampleRate < 16 || sampleRate > 2822400) return;
-  const int mode =
-      EBUR128_MODE_I | (peak == TPeak::True ? EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_SAMPLE_PEAK);
-  fState = ebur128_init(unsigned(channels), static_cast<unsigned long>(sampleRate), mode);
+  // The sample peak in both cases: the true peak is the larger of it and the peak between
+  // the samples.
+  fState = ebur128_init(unsigned(channels), static_cast<unsigned long>(sampleRate),
+                        EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK);
+  if (fState && peak == TPeak::True) fTruePeak = std::make_unique<TTruePeak>(channels, sampleRate);
   if (!fState || channelMask == 0) return;
   int channel = 0;
   for (int bit = 0; bit < 32 && channel < channels; ++bit)
@@ -57,6 +61,7 @@ TLoudnessMeter::~TLoudnessMeter() { Destroy(fState); }
 
 TLoudnessMeter::TLoudnessMeter(TLoudnessMeter &&other) noexcept
     : fState(std::exchange(other.fState, nullptr)),
+      fTruePeak(std::move(other.fTruePeak)),
       fChannels(other.fChannels),
       fSampleRate(other.fSampleRate),
       fPeak(other.fPeak),
@@ -66,6 +71,7 @@ TLoudnessMeter &TLoudnessMeter::operator=(TLoudnessMeter &&other) noexcept {
   if (this != &other) {
     Destroy(fState);
     fState = std::exchange(other.fState, nullptr);
+    fTruePeak = std::move(other.fTruePeak);
     fChannels = other.fChannels;
     fSampleRate = other.fSampleRate;
     fPeak = other.fPeak;
@@ -74,31 +80,41 @@ TLoudnessMeter &TLoudnessMeter::operator=(TLoudnessMeter &&other) noexcept {
   return *this;
 }
 
-template <typename TAdd>
-bool TLoudnessMeter::Add(qint64 frames, TAdd add) {
+template <typename TAdd, typename TSample>
+bool TLoudnessMeter::Add(qint64 frames, TAdd add, const TSample *interleaved) {
   if (!fState || frames < 0) return false;
   if (frames == 0) return true;
   if (add(State(fState)) != EBUR128_SUCCESS) return false;
+  if (fTruePeak) fTruePeak->Add(interleaved, frames);
   fFrames += frames;
   return true;
 }
 
 bool TLoudnessMeter::AddFrames(const float *interleaved, qint64 frames) {
-  return Add(frames, [&](ebur128_state *st) {
-    return ebur128_add_frames_float(st, interleaved, std::size_t(frames));
-  });
+  return Add(
+      frames,
+      [&](ebur128_state *st) {
+        return ebur128_add_frames_float(st, interleaved, std::size_t(frames));
+      },
+      interleaved);
 }
 
 bool TLoudnessMeter::AddFrames(const qint16 *interleaved, qint64 frames) {
-  return Add(frames, [&](ebur128_state *st) {
-    return ebur128_add_frames_short(st, interleaved, std::size_t(frames));
-  });
+  return Add(
+      frames,
+      [&](ebur128_state *st) {
+        return ebur128_add_frames_short(st, interleaved, std::size_t(frames));
+      },
+      interleaved);
 }
 
 bool TLoudnessMeter::AddFrames(const qint32 *interleaved, qint64 frames) {
-  return Add(frames, [&](ebur128_state *st) {
-    return ebur128_add_frames_int(st, interleaved, std::size_t(frames));
-  });
+  return Add(
+      frames,
+      [&](ebur128_state *st) {
+        return ebur128_add_frames_int(st, interleaved, std::size_t(frames));
+      },
+      interleaved);
 }
 
 std::optional<double> TLoudnessMeter::Loudness() const {
@@ -114,11 +130,10 @@ double TLoudnessMeter::Peak() const {
   if (!fState) return peak;
   for (int c = 0; c < fChannels; ++c) {
     double v = 0;
-    const int rc = fPeak == TPeak::True ? ebur128_true_peak(State(fState), unsigned(c), &v)
-                                        : ebur128_sample_peak(State(fState), unsigned(c), &v);
-    if (rc == EBUR128_SUCCESS) peak = std::max(peak, v);
+    if (ebur128_sample_peak(State(fState), unsigned(c), &v) == EBUR128_SUCCESS)
+      peak = std::max(peak, v);
   }
-  return peak;
+  return fTruePeak ? std::max(peak, fTruePeak->PeakBetweenSamples()) : peak;
 }
 
 std::optional<double> TLoudnessMeter::CombinedLoudness(

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,13 +11,16 @@
 // combines the tracks' meters exactly (the gating runs over all their blocks together, as a
 // meter over the whole album's audio would), so the meters must live until the album is
 // measured.
+class TTruePeak;
+
 class TLoudnessMeter {
  public:
-  // ReplayGain taggers write the sample peak unless told otherwise. The true peak costs more
-  // than three times the rest of the measurement (libebur128 oversamples every channel).
   enum class TPeak : std::uint8_t {
     Sample,  // the largest absolute sample
-    True,    // BS.1770 true peak (4x oversampled below 96 kHz), never below the sample peak
+    // BS.1770 true peak (4x oversampled below 96 kHz), never below the sample peak. Found by
+    // TTruePeak with libebur128's filter, not by libebur128's true-peak mode, which costs
+    // several times the rest of the measurement.
+    True,
   };
 
   // Interleaved float audio. `channelMask` is the WAVE channel mask of the channels (bit 0
@@ -52,10 +56,11 @@ class TLoudnessMeter {
   static std::optional<double> CombinedLoudness(const std::vector<const TLoudnessMeter *> &meters);
 
  private:
-  template <typename TAdd>
-  bool Add(qint64 frames, TAdd add);
+  template <typename TAdd, typename TSample>
+  bool Add(qint64 frames, TAdd add, const TSample *interleaved);
 
   void *fState = nullptr;  // ebur128_state (an unnamed struct that cannot be declared here)
+  std::unique_ptr<TTruePeak> fTruePeak;  // TPeak::True
   int fChannels = 0;
   int fSampleRate = 0;
   TPeak fPeak = TPeak::Sample;

@@ -5,10 +5,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <numbers>
+
+#include <ebur128.h>
 
 #include "TestSupport.h"
 #include "media/LoudnessMeter.h"
@@ -404,6 +407,93 @@ TEST(Loudness, EveryOutputFormatIsMeasuredWhileItIsEncoded) {
       ASSERT_TRUE(p.waitForFinished(60000));
       EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
                 QStringLiteral("%1,%2,1").arg(QLatin1String(f.probed)).arg(f.rate));
+    }
+  }
+}
+
+// The true peak comes from an oversampler of Velmora's own, which must find what libebur128's
+// true-peak mode finds: on noise, a quarter-rate sine at 45 degrees (its peaks lie between
+// the samples), a loud stretch followed by a quiet one with a single click (the quiet blocks
+// are left out, the click's block is not), at the 4x, 2x and 1x rates, from floats and
+// integers fed in pieces of odd sizes.
+TEST(Loudness, TruePeakFindsWhatLibebur128Finds) {
+  struct TSignal {
+    const char *name;
+    std::vector<float> samples;  // stereo
+  };
+  std::vector<TSignal> signals;
+  {
+    std::vector<float> noise;
+    quint32 seed = 12345;
+    for (int i = 0; i < 2 * 30000; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.push_back(0.9f * (float(seed >> 8) / float(1 << 24) * 2 - 1));
+    }
+    signals.push_back({"noise", noise});
+  }
+  {
+    std::vector<float> s;
+    for (int i = 0; i < 20000; ++i) {
+      const float v = float(0.8 * std::sin(std::numbers::pi / 2 * i + std::numbers::pi / 4));
+      s.push_back(v);
+      s.push_back(-v);
+    }
+    signals.push_back({"quarter-rate sine", s});
+  }
+  {
+    std::vector<float> s = Sine(0.5, 997, 44100, 0.5);
+    const std::vector<float> quiet = Sine(0.01, 440, 44100, 1.0);
+    s.insert(s.end(), quiet.begin(), quiet.end());
+    // A click of three samples whose true peak lies above its samples, in the right channel.
+    const std::size_t at = s.size() - 2 * 7001;
+    s[at + 1] = 0.6f;
+    s[at + 3] = 0.6f;
+    s[at + 5] = -0.2f;
+    signals.push_back({"click after a quiet stretch", s});
+  }
+  for (const TSignal &sig : signals) {
+    for (const int rate : {44100, 96000, 192000}) {
+      for (const bool integers : {false, true}) {
+        SCOPED_TRACE(std::string(sig.name) + " " + std::to_string(rate) +
+                     (integers ? " int" : " float"));
+        std::vector<qint16> shorts;
+        for (const float v : sig.samples)
+          shorts.push_back(qint16(std::lround(std::clamp(v, -1.0f, 0.99997f) * 32768)));
+        ebur128_state *ref = ebur128_init(2, unsigned(rate), EBUR128_MODE_TRUE_PEAK);
+        ASSERT_NE(ref, nullptr);
+        TLoudnessMeter meter(2, rate, TPeak::True);
+        const std::size_t frames = sig.samples.size() / 2;
+        const std::size_t pieces[] = {1, 7, 1000, 4097, 333};
+        for (std::size_t done = 0, p = 0; done < frames; ++p) {
+          const std::size_t n = std::min(pieces[p % 5], frames - done);
+          if (integers) {
+            ebur128_add_frames_short(ref, shorts.data() + 2 * done, n);
+            ASSERT_TRUE(meter.AddFrames(shorts.data() + 2 * done, qint64(n)));
+          } else {
+            ebur128_add_frames_float(ref, sig.samples.data() + 2 * done, n);
+            ASSERT_TRUE(meter.AddFrames(sig.samples.data() + 2 * done, qint64(n)));
+          }
+          done += n;
+        }
+        double expected = 0;
+        for (unsigned c = 0; c < 2; ++c) {
+          double v = 0;
+          ebur128_true_peak(ref, c, &v);
+          expected = std::max(expected, v);
+        }
+        ebur128_destroy(&ref);
+        EXPECT_NEAR(meter.Peak(), expected, 1e-6);
+        if (rate < 192000 && std::string(sig.name) != "noise")
+          EXPECT_GT(
+              meter.Peak(), 1.05 * [&] {
+                TLoudnessMeter sample(2, rate, TPeak::Sample);
+                if (integers)
+                  sample.AddFrames(shorts.data(), qint64(frames));
+                else
+                  sample.AddFrames(sig.samples.data(), qint64(frames));
+                return sample.Peak();
+              }());
+      }
     }
   }
 }
