@@ -1,7 +1,5 @@
 #include "settings/PROCS.h"
 
-#include "settings/Profiles.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>

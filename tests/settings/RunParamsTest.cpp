@@ -105,6 +105,25 @@ TEST_F(RunParamsTest, SwitchTable) {
   EXPECT_TRUE(rec.calls.isEmpty());
 }
 
+// -REPLAYGAIN= overrides the settings for one run; without it (or with a value it does not
+// know, which is reported) the settings decide.
+TEST_F(RunParamsTest, ReplayGainSwitch) {
+  const struct {
+    const char *arg;
+    int value;
+    bool reported;
+  } cases[] = {{"-REPLAYGAIN=ALBUM", 2, false}, {"-replaygain=Track", 1, false},
+               {"-REPLAYGAIN=off", 0, false},   {"-REPLAYGAIN=2", 2, false},
+               {"-REPLAYGAIN=loud", -1, true},  {"-AUTOCLOSE", -1, false}};
+  for (const auto &c : cases) {
+    SetUp();
+    rec = TRecorder();
+    Parse({QLatin1String(c.arg)});
+    EXPECT_EQ(P.RunParams.ReplayGain, c.value) << c.arg;
+    EXPECT_EQ(rec.problems.size(), c.reported ? 1 : 0) << c.arg;
+  }
+}
+
 TEST_F(RunParamsTest, FlagsAndValuesKeepTheirCaseAndLoseQuotes) {
   Parse({QStringLiteral("-autoconvert"), QStringLiteral("-AutoClose"),
          QStringLiteral("-outdir=\"/Some Dir/Out/\""), QStringLiteral("-OUTFILE=My \"Song\".mp3"),
