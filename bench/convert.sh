@@ -16,6 +16,10 @@
 #   series  the split of 10, 30, 60 and 120-minute images to WAV, Velmora and the seek-after
 #           form: seconds per image minute show linear (or square) growth
 #   listfill  filling the file list with 10 000 files: time and peak memory (bench_listfill)
+#   lossless  the 60-minute image split to FLAC tracks: Velmora (one ffmpeg per core, each
+#           decoding its share of the image once) against shnsplit -o flac, paired, CPU time
+#   replaygain  12 five-minute FLAC files to MP3 with and without -REPLAYGAIN=ALBUM (track and
+#           album values measured during the conversion), paired, CPU time
 #   verify  the proof of the 60-minute image: the checksums of all 15 tracks (in the three gap
 #           layouts of rip logs and as the sheet cuts them) from one decode (bench_verify),
 #           against ffmpeg decoding the image once to nothing and once to PCM
@@ -35,7 +39,7 @@ RUNS=${RUNS:-3}
 SCALE=${SCALE:-1}
 PARALLEL=${PARALLEL:--1}
 SECTIONS=("$@")
-[ ${#SECTIONS[@]} -gt 0 ] || SECTIONS=(batch tiny cue series listfill verify)
+[ ${#SECTIONS[@]} -gt 0 ] || SECTIONS=(batch tiny cue series lossless replaygain listfill verify)
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Everything is built up front, so no build runs beside the timed commands.
@@ -87,6 +91,7 @@ profile() { # name format(MP3|WAV)
 }
 profile BenchMP3 MP3
 profile BenchWAV WAV
+profile BenchFLAC FLAC
 MP3_ARGS=(-vn -sn -c:a libmp3lame -q:a 2)
 WAV_ARGS=(-vn -sn)
 
@@ -137,6 +142,25 @@ reset_table() {
   for f in $(declare -F | awk '/ (cmd|prep)_[0-9]+$/{print $3}'); do unset -f "$f"; done
 }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# paired_cpu A_FUNC B_FUNC: runs the two shell functions in turn, RUNS rounds, and prints the
+# CPU seconds (user + system of the command and all the children it waited for) of each
+# round, their medians and the median of the ratios A/B round by round.
+paired_cpu() {
+  local a=$1 b=$2 r ca cb ratios="" as="" bs=""
+  for ((r = 1; r <= RUNS; r++)); do
+    /usr/bin/time -f '%U %S' -o "$W/cpu" bash -c "$(declare -f "$a" velmora run_list); $a" >/dev/null 2>&1 || true
+    ca=$(tail -1 "$W/cpu" | awk '{ printf "%.2f", $1 + $2 }')
+    /usr/bin/time -f '%U %S' -o "$W/cpu" bash -c "$(declare -f "$b" velmora run_list); $b" >/dev/null 2>&1 || true
+    cb=$(tail -1 "$W/cpu" | awk '{ printf "%.2f", $1 + $2 }')
+    as="$as $ca"
+    bs="$bs $cb"
+    ratios="$ratios $(ratio "$ca" "$cb")"
+  done
+  printf '  %-44s %9s   %s\n' "$3 CPU s" "$(median "$as")" "${as# }"
+  printf '  %-44s %9s   %s\n' "$4 CPU s" "$(median "$bs")" "${bs# }"
+  printf '  %-44s %9s   %s\n' "ratio $3 / $4 (paired)" "$(median "$ratios")" "${ratios# }"
+}
 section() { echo; echo "== $1   (load average $(load))"; }
 
 has_shnsplit() { command -v shnsplit >/dev/null && command -v flac >/dev/null; }
@@ -284,6 +308,44 @@ if in_sections series; then
     printf '  %-8s %12s %12s %14s %14s %12s\n' "$m min" "$v" "$(ratio "$v" "$mins")" "$o" "$(ratio "$o" "$mins")" "$s"
   done
   echo "  (per min: seconds per minute of image; constant = linear growth)"
+  rm -rf "$d"
+fi
+
+if in_sections lossless; then
+  make_images
+  d=$W/lossless
+  img=$W/images/image60.flac
+  mkdir -p "$d"
+  section "Lossless split: $(secs 3600) s FLAC image, 15 tracks, to FLAC tracks"
+  if has_shnsplit; then
+    export APP W d img
+    lossless_velmora() { velmora BenchFLAC "$d/out" "${img%.flac}.cue"; }
+    lossless_shnsplit() { rm -rf "$d/shn" && mkdir -p "$d/shn" && shnsplit -q -O always -d "$d/shn" -f "${img%.flac}.cue" -o flac "$img"; }
+    export -f lossless_velmora lossless_shnsplit
+    paired_cpu lossless_velmora lossless_shnsplit "Velmora" "shnsplit -o flac"
+    echo "  target: Velmora / shnsplit CPU <= 1.0; outputs: $(ls "$d/out" | grep -c '\.flac$')"
+    # The same image as one ffmpeg per track (the form before the shared decode).
+    split_commands "$img" "$d/peer" flac new -- -vn -sn -c:a flac -compression_level 5 -sample_fmt s16 >"$d/new"
+    per_track() { rm -rf "$d/peer" && mkdir -p "$d/peer" && run_list "$d/new" 1; }
+    export -f per_track
+    paired_cpu lossless_velmora per_track "Velmora" "one ffmpeg per track"
+  else
+    echo "  (shnsplit or flac not installed: apt-get install shntool flac)"
+  fi
+  rm -rf "$d"
+fi
+
+if in_sections replaygain; then
+  d=$W/rg
+  mkdir -p "$d/in"
+  for i in $(seq 1 12); do make_flac "$d/in/f$i.flac" "$(secs 300)" "$((i + 100))"; done
+  section "ReplayGain: 12 x $(secs 300) s FLAC files to MP3 (-V 2), measured during the conversion"
+  export APP W d
+  rg_on() { velmora BenchMP3 "$d/out" -REPLAYGAIN=ALBUM "$d"/in/*.flac; }
+  rg_off() { velmora BenchMP3 "$d/out" -REPLAYGAIN=OFF "$d"/in/*.flac; }
+  export -f rg_on rg_off
+  paired_cpu rg_on rg_off "with ReplayGain" "without"
+  echo "  target: with / without <= 1.10"
   rm -rf "$d"
 fi
 
