@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <functional>
@@ -213,6 +215,7 @@ TEST_F(ProfilesTest, NewFormatsAndReplayGain) {
   p.OpusBitrate = 96;
   p.AacBitrate = 256;
   p.ReplayGain = 2;
+  QFile::remove(File());  // a new file: the keys in the order they are written
   ASSERT_TRUE(WriteProfile(File(), p, boxes));
   TEncoderProfile back;
   ASSERT_TRUE(ReadProfile(File(), boxes, back));
