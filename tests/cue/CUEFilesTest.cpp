@@ -286,10 +286,10 @@ TEST(CueSheet, HeaderTrackPartAndKeywordRules) {
   // The number on the TRACK line does not matter.
   EXPECT_EQ(d.Tracks[1].No, 2);
   EXPECT_EQ(d.Tracks[2].No, 3);
-  // INDEX 02 is the last INDEX line: the track starts there. Track 1 ends at track 2's
-  // first INDEX. No probe: the last track's end is unknown.
+  // INDEX 02 marks a place inside the track: it starts at INDEX 01. No probe: the last
+  // track's end is unknown.
   ExpectTimes(d.Tracks[0], {0, 60000, 60000}, "keywords");
-  ExpectTimes(d.Tracks[1], {90000, 120000, 30000}, "keywords");
+  ExpectTimes(d.Tracks[1], {60000, 120000, 60000}, "keywords");
   ExpectTimes(d.Tracks[2], {120000, 0, 0}, "keywords");
   EXPECT_EQ(d.Tracks[2].TrackStartTimeStr, QStringLiteral("00:02:00.000"));
   EXPECT_TRUE(d.Tracks[2].TrackEndTimeStr.isEmpty());
@@ -739,6 +739,10 @@ TEST(CueRealSheets, DetailsOfSomeSheets) {
   cue.GetInfo();
   EXPECT_EQ(cue.DiscInfo.Tracks[0].TrackStartMs, 427);
   EXPECT_EQ(cue.DiscInfo.Tracks[0].TrackEndTimeStr, QStringLiteral("00:03:03.560"));
+  // Track 11 has an INDEX 02 at 25:28:27, 44.93 s into it: the track starts at its INDEX 01.
+  EXPECT_EQ(cue.DiscInfo.Tracks[10].TrackStartTimeStr, QStringLiteral("00:24:43.427"));
+  EXPECT_EQ(cue.DiscInfo.Tracks[10].TrackEndTimeStr, QStringLiteral("00:29:49.267"));
+  EXPECT_EQ(cue.DiscInfo.Tracks[10].Problem.Kind, TCueProblemKind::None);
 
   cue.CueFileName = noncompliant;  // track 3's gap is in file 02, its audio in file 03
   cue.GetInfo();
@@ -792,10 +796,10 @@ TEST(CueTimeProblems, EachKindOnItsTrack) {
        {"01 00:00:00", "01 00:05:00", "01 00:03:00"},
        {K::None, K::Empty, K::StartOrder},
        {{0, 5000, 5000}, {}, {}}},
-      {"INDEX lines out of order",
+      {"INDEX lines out of order",  // an INDEX 00 after the start is no pregap
        {"01 00:00:00", "00 00:05:00\n01 00:04:00", "01 00:06:00"},
        {K::None, K::IndexOrder, K::None},
-       {{0, 5000, 5000}, {}, {6000, 10000, 4000}}},
+       {{0, 4000, 4000}, {}, {6000, 10000, 4000}}},
       {"two tracks at one time",
        {"01 00:00:00", "01 00:05:00", "01 00:05:00"},
        {K::None, K::Empty, K::None},
@@ -804,6 +808,14 @@ TEST(CueTimeProblems, EachKindOnItsTrack) {
        {"01 00:00:00", "01 00:05:00", "01 00:12:00"},
        {K::None, K::None, K::PastEnd},
        {{0, 5000, 5000}, {5000, 10000, 5000}, {}}},
+      {"a sub-index after the next track's pregap",
+       {"01 00:00:00\n02 00:04:50", "00 00:04:00\n01 00:04:40", "01 00:06:00"},
+       {K::None, K::None, K::None},
+       {{0, 4000, 4000}, {4533, 6000, 1467}, {6000, 10000, 4000}}},
+      {"no INDEX 01: the first INDEX above 00 starts the track",
+       {"01 00:00:00", "00 00:02:00\n03 00:03:00\n02 00:04:00", "01 00:06:00"},
+       {K::None, K::None, K::None},
+       {{0, 2000, 2000}, {3000, 6000, 3000}, {6000, 10000, 4000}}},
       {"at the end of the image",
        {"01 00:00:00", "01 00:05:00", "01 00:10:00"},
        {K::None, K::None, K::PastEnd},

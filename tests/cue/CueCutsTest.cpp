@@ -193,3 +193,22 @@ TEST(CueCuts, HiddenTrackOneAudioIsTrackZero) {
   ASSERT_TRUE(plain.GetInfoFromBytes(kSheet));
   EXPECT_FALSE(plain.DiscInfo.HasHiddenTrack);
 }
+
+// INDEX 02 marks a place inside a track: the track starts at its INDEX 01, with all its audio.
+TEST(CueCuts, SubIndexesStayInsideTheTrack) {
+  QTemporaryDir tmp;
+  const QString dir = tmp.path();
+  const QString image = MakeImage(dir);
+  const QByteArray pcm = Pcm(image, dir);
+  const QByteArray sheet =
+      "FILE \"image.wav\" WAVE\r\n"
+      "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n    INDEX 02 00:02:00\r\n"
+      "  TRACK 02 AUDIO\r\n    INDEX 01 00:05:00\r\n";
+  for (TCueGaps gaps : {TCueGaps::LeaveOut, TCueGaps::AppendToPrevious, TCueGaps::StartOfTrack}) {
+    TCUE cue;
+    const QList<QByteArray> tracks = Split(dir, image, sheet, gaps, false, nullptr, cue);
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_TRUE(tracks.at(0) == pcm.left(5 * 75 * kBytesPerFrame)) << int(gaps);
+    EXPECT_TRUE(tracks.at(1) == pcm.mid(5 * 75 * kBytesPerFrame)) << int(gaps);
+  }
+}
