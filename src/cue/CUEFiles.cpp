@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "cue/EmbeddedCue.h"
+#include "platform/Platform.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 #include "util/TextFiles.h"
@@ -246,6 +247,18 @@ const QStringList &CueImageExtensions() {
   return list;
 }
 
+QString FindFileIgnoringCase(const QString &folder, const QString &fileName) {
+  if (fileName.isEmpty()) return {};
+  const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+  QString found;
+  for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    if (fi.fileName().compare(fileName, Qt::CaseInsensitive) != 0) continue;
+    if (!found.isEmpty()) return {};  // more than one: no guess
+    found = folder.isEmpty() ? fi.fileName() : JoinPath(folder, fi.fileName());
+  }
+  return found;
+}
+
 QString FindCueImageFile(const QString &folder, const QString &baseName) {
   if (baseName.isEmpty()) return {};
   const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
@@ -455,10 +468,15 @@ void TCUE::ChooseAudioFiles() {
         CueFileName.isEmpty() ? QString() : NormalizeDir(QFileInfo(CueFileName).absolutePath());
     for (const QString &f : named) {
       if (QFileInfo::exists(f)) continue;
-      // Rippers name the image they wrote (disc.wav) and users compress it afterwards
-      // (disc.flac), or sheets made on Windows differ in letter case from the file.
+      // Sheets made on Windows differ in letter case from the file or name a folder of the
+      // ripping machine ("C:\Rip\disc.wav"); rippers name the image they wrote (disc.wav)
+      // and users compress it afterwards (disc.flac). The name itself comes first.
+      const QString name = f.mid(f.lastIndexOf(QLatin1Char('/')) + 1);
+      QString found = FindFileIgnoringCase(FolderOf(f), name);
+      if (found.isEmpty() && !sheetFolder.isEmpty() && FolderOf(f) != sheetFolder)
+        found = FindFileIgnoringCase(sheetFolder, name);
       const QString base = BaseNameOf(f);
-      QString found = FindCueImageFile(FolderOf(f), base);
+      if (found.isEmpty()) found = FindCueImageFile(FolderOf(f), base);
       if (found.isEmpty() && !sheetFolder.isEmpty() && FolderOf(f) != sheetFolder)
         found = FindCueImageFile(sheetFolder, base);
       // A sheet of one image beside an image of its own name ("Album.cue", "Album.ape").
@@ -468,6 +486,26 @@ void TCUE::ChooseAudioFiles() {
       taken.insert(f, found);
       FileChoices.append({f, found});
     }
+  }
+  // One file named in several ways ("disc.wav" and "./Disc.wav", a path through a link) is
+  // one file: its tracks continue each other. Every spelling becomes the first one.
+  QList<std::pair<platform::TFileId, QString>> ids;
+  auto unify = [&](const QString &f) {
+    const QString chosen = taken.value(f, f);
+    platform::TFileId id;
+    if (f.isEmpty() || !platform::FileIdOf(chosen, id)) return;
+    for (const auto &[known, first] : ids) {
+      if (known == id) {
+        if (first != chosen) taken.insert(f, first);
+        return;
+      }
+    }
+    ids.append({id, chosen});
+  };
+  unify(DiscInfo.FileName);
+  for (const TTrackInfo &t : DiscInfo.Tracks) {
+    unify(t.FileName);
+    for (const TIndexInfo &ix : t.Indexes) unify(ix.FileName);
   }
   if (taken.isEmpty()) return;
   auto replace = [&taken](QString &f) { f = taken.value(f, f); };

@@ -261,6 +261,10 @@ bool IsCueSheetFileName(const QString &fileName);
 // Extensions (upper case, without dot) of audio files a disc image comes in.
 const QStringList &CueImageExtensions();
 
+// The one regular file in `folder` named `fileName`, letter case aside; empty when there is
+// none or more than one.
+QString FindFileIgnoringCase(const QString &folder, const QString &fileName);
+
 // The one regular file in `folder` whose base name is `baseName` (letter case aside) and
 // whose extension is one of CueImageExtensions(); empty when there is none or more than one.
 QString FindCueImageFile(const QString &folder, const QString &baseName);

@@ -451,6 +451,40 @@ TEST(CueMultiFile, TwoFiles) {
   EXPECT_EQ(d.DurationMs, 11000);
 }
 
+// One image named by a FILE line before every track, spelled in other ways: the tracks
+// continue each other in that one file.
+TEST(CueMultiFile, OneImageNamedBySeveralFileLines) {
+  QTemporaryDir dir;
+  MakeAudio(dir, QStringLiteral("disc.wav"), 6);
+  MakeAudio(dir, QStringLiteral("disc.flac"), 6);  // "disc" alone names no single image
+  const QString link = dir.filePath(QStringLiteral("link"));
+  ASSERT_TRUE(QFile::link(dir.path(), link));
+  TCUE cue;
+  TFFprobe probe;
+  cue.Probe = probe.Hook();
+  cue.CueFileName = WriteCue(dir, QStringLiteral("repeated.cue"),
+                             "FILE \"disc.wav\" WAVE\r\n"
+                             "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                             "FILE \"C:\\Rip\\DISC.WAV\" WAVE\r\n"
+                             "  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n"
+                             "FILE \"" +
+                                 link.toUtf8() +
+                                 "/disc.wav\" WAVE\r\n"
+                                 "  TRACK 03 AUDIO\r\n    INDEX 01 00:04:00\r\n");
+  ASSERT_TRUE(cue.GetInfo());
+  const TDiscInfo &d = cue.DiscInfo;
+  ASSERT_EQ(d.TrackCount, 3);
+  for (const TTrackInfo &t : d.Tracks) {
+    EXPECT_EQ(t.FileName, dir.filePath(QStringLiteral("disc.wav"))) << t.No;
+    EXPECT_EQ(t.Problem.Kind, TCueProblemKind::None) << t.No;
+  }
+  ExpectTimes(d.Tracks[0], {0, 2000, 2000}, "repeated");
+  ExpectTimes(d.Tracks[1], {2000, 4000, 2000}, "repeated");
+  ExpectTimes(d.Tracks[2], {4000, 6000, 2000}, "repeated");
+  EXPECT_EQ(d.DurationMs, 6000);
+  EXPECT_EQ(probe.Calls.size(), 1);
+}
+
 // Gaps appended to the previous file (EAC "noncompliant"): a track's INDEX 00 lies in
 // the file before, its INDEX 01 at 0 in its own file, with no TRACK line in between.
 TEST(CueMultiFile, GapsAppendedToThePreviousFile) {
