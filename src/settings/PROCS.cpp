@@ -11,8 +11,32 @@
 #include "util/KW_FileSystem.h"
 #include "util/TextFiles.h"
 
+#include "ui/FormatLangStr.h"
+
 namespace {
 bool IsFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+// What a known switch written in a form it does not take expects ("-CUE=x.cue", "-OUTDIR"
+// without a value, "-SILENT=5"); empty when `arg` names no known switch.
+QString SwitchFormProblem(const QString &arg) {
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  const QString u = arg.toUpper();
+  const qsizetype eq = u.indexOf(QLatin1Char('='));
+  const QString name = eq < 0 ? u : u.left(eq);
+  auto among = [&name](std::initializer_list<const char *> names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&name](const char *n) { return name == QLatin1String(n); });
+  };
+  if (among({"-AUTOCONVERT", "-AUTOCLOSE", "-CUE"}))
+    return eq < 0 ? QString() : FormatLangStr(M.SwitchTakesNoValue, name);
+  if (among({"-FFMPEG", "-FFPLAY", "-MEDIAINFO", "-TOOLS", "-PROFILE", "-OUTDIR", "-OUTFILE"}))
+    return eq < 0 ? FormatLangStr(M.SwitchNeedsValue, name, name) : QString();
+  if (name == QLatin1String("-OVERWRITE"))
+    return FormatLangStr(M.SwitchValues, name, QStringLiteral("RENAME, OVERWRITE, SKIP, 0, 1, 2"));
+  if (name == QLatin1String("-SILENT"))
+    return FormatLangStr(M.SwitchValues, name, QStringLiteral("0, 1, 2"));
+  return {};
+}
 }  // namespace
 
 void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActions &actions) {
@@ -105,7 +129,8 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
       const QString problem = InputFileProblem(A);
       if (!problem.isEmpty()) {
         const bool misspelledSwitch = A.startsWith(QLatin1Char('-')) && !QFileInfo::exists(A);
-        report(A, misspelledSwitch ? M.UnknownSwitch : problem);
+        const QString form = misspelledSwitch ? SwitchFormProblem(A) : QString();
+        report(A, !form.isEmpty() ? form : misspelledSwitch ? M.UnknownSwitch : problem);
         continue;
       }
       const QString full = QFileInfo(A).absoluteFilePath();

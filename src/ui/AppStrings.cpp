@@ -292,6 +292,11 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, CueAudioFileMissing, "The audio file \"%s\" does not exist."),
     LANG_TEXT(Main, ReasonPartialKeptAs,
               "%s; what could be decoded was saved as \"%s\", the file that was there is kept"),
+    LANG_TEXT(Main, SwitchTakesNoValue,
+              "the switch %s takes no value: write it alone (velmora --help lists the switches)."),
+    LANG_TEXT(Main, SwitchNeedsValue,
+              "the switch %s needs a value: write %s=... (velmora --help lists the switches)."),
+    LANG_TEXT(Main, SwitchValues, "the switch %s takes one of these values: %s."),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),

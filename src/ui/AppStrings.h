@@ -225,6 +225,9 @@ struct TMainModuleStrings {
   QString CueAudioFileMissing;
   // A damaged source under "Overwrite it": the reason, then where the partial result went.
   QString ReasonPartialKeptAs;
+  QString SwitchTakesNoValue;
+  QString SwitchNeedsValue;
+  QString SwitchValues;
 };
 
 struct TErrorsModuleStrings {

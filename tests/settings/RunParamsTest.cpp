@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "settings/PROCS.h"
 #include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
 
 namespace {
 
@@ -117,6 +118,34 @@ TEST_F(RunParamsTest, FlagsAndValuesKeepTheirCaseAndLoseQuotes) {
   EXPECT_TRUE(rec.calls.isEmpty());
   EXPECT_EQ(rec.problems,
             QStringList{QStringLiteral("-UNKNOWN=1|") + CurrentAppStrings().Main.UnknownSwitch});
+}
+
+// A known switch in a form it does not take is reported with the form it expects.
+TEST_F(RunParamsTest, SwitchesInAWrongFormSayWhatTheyExpect) {
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  const struct {
+    const char *arg;
+    QString reason;
+  } cases[] = {
+      {"-CUE=sheet.cue", FormatLangStr(M.SwitchTakesNoValue, QStringLiteral("-CUE"))},
+      {"-autoclose=1", FormatLangStr(M.SwitchTakesNoValue, QStringLiteral("-AUTOCLOSE"))},
+      {"-OutDir",
+       FormatLangStr(M.SwitchNeedsValue, QStringLiteral("-OUTDIR"), QStringLiteral("-OUTDIR"))},
+      {"-OVERWRITE=3", FormatLangStr(M.SwitchValues, QStringLiteral("-OVERWRITE"),
+                                     QStringLiteral("RENAME, OVERWRITE, SKIP, 0, 1, 2"))},
+      {"-SILENT=7",
+       FormatLangStr(M.SwitchValues, QStringLiteral("-SILENT"), QStringLiteral("0, 1, 2"))},
+      {"-CUEX", M.UnknownSwitch},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    rec = TRecorder();
+    Parse({QLatin1String(c.arg)});
+    EXPECT_EQ(rec.problems, QStringList{QLatin1String(c.arg) + QLatin1Char('|') + c.reason})
+        << c.arg;
+    EXPECT_TRUE(rec.calls.isEmpty()) << c.arg;
+    EXPECT_FALSE(P.RunParams.bAutoClose) << c.arg;
+  }
 }
 
 TEST_F(RunParamsTest, ToolsFolderWithTrailingSlashTakesOnlyToolsThatExist) {
