@@ -159,7 +159,9 @@ QString ScriptCommandLine(const QStringList &args) {
 }
 
 QStringList ScriptFooterLines() {
-  return {QString(), QStringLiteral("printf 'Press Enter to continue . . . '; read -r _")};
+  // Only a terminal has an Enter key: run from another program, the script just ends.
+  return {QString(), QStringLiteral("if [ -t 0 ]; then printf 'Press Enter to continue . . . '; "
+                                    "read -r _; fi")};
 }
 
 bool WriteScriptFile(const QString &path, const QStringList &lines, QString *error) {
