@@ -11,6 +11,11 @@ namespace {
 // Attempts before giving up on a name that keeps being taken by others.
 constexpr int kPlaceAttempts = 1000;
 
+// Temporary names stay short whatever the final name: the tag writer and other writers put
+// suffixes of their own on them, and every legal final name must still convert.
+constexpr int kTempNameBytes = 48;
+constexpr int kTempExtensionBytes = 16;
+
 QString Extension(const QString &fileName) {
   const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
   return dot > 0 ? fileName.mid(dot) : QString();
@@ -22,10 +27,12 @@ QString TempOutputName(const QString &finalName, qint64 pid, int no) {
   const qsizetype slash = finalName.lastIndexOf(QLatin1Char('/'));
   const QString folder = finalName.left(slash + 1);
   const QString name = finalName.mid(slash + 1);
+  // A longer extension is no format ffmpeg knows by its name anyway.
+  QString ext = Extension(name);
+  if (ext.toUtf8().size() > kTempExtensionBytes) ext.clear();
   const QString tail = QLatin1Char('.') + QString::number(pid) + QLatin1Char('-') +
-                       QString::number(no) + QStringLiteral(".part") + Extension(name);
-  const int budget = MaxFileNameBytes - 1 - static_cast<int>(tail.toUtf8().size());
-  return folder + QLatin1Char('.') + TruncateUtf8(name, budget) + tail;
+                       QString::number(no) + QStringLiteral(".part") + ext;
+  return folder + QLatin1Char('.') + TruncateUtf8(name, kTempNameBytes) + tail;
 }
 
 TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QString &planned,

@@ -13,7 +13,9 @@
 
 // The hidden temporary name of `finalName` in the same folder, keeping its extension so that
 // ffmpeg picks the same format: ".x.mp3.<pid>-<no>.part.mp3". `pid` and `no` keep the names
-// of concurrent runs and of rows of one run apart.
+// of concurrent runs and of rows of one run apart. However long the final name, the
+// temporary one stays short (the name's first 48 bytes, cut between characters): others
+// that write beside it (the tag writer) add suffixes of their own.
 QString TempOutputName(const QString &finalName, qint64 pid, int no);
 
 struct TPlaceResult {

@@ -198,6 +198,29 @@ TEST_F(Engine, TwoAtATimeGiveTheSameRunAsOneAtATime) {
   EXPECT_EQ(cueParallel.bytes, cueSerial.bytes);
 }
 
+// Every name the file system takes converts, tagged, however close it comes to 255 bytes.
+TEST_F(Engine, OutputsOfEveryLegalNameLengthAreMade) {
+  const QString dir = Dir(QStringLiteral("long"));
+  QStringList names;
+  for (const int bytes : {100, 231, 232, 240, 254, 255}) {
+    // Two-byte characters, with an ASCII letter where the length is odd; the name keeps its
+    // ".ape", the output gets ".mp3" in its place: the same length.
+    const int twoByte = (bytes - 4) / 2;
+    names.append(QString(twoByte, QChar(0x00E9)) + QString((bytes - 4) % 2, QLatin1Char('x')) +
+                 QStringLiteral(".ape"));
+    ASSERT_EQ(names.last().toUtf8().size(), bytes);
+    Sine(dir + QLatin1Char('/') + names.last(), 1.0);
+  }
+  const TRunRecord rec = Run(dir, FileRows(dir, names), 2);
+  for (int i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(rec.statuses.value(i), QStringLiteral("Done")) << names.at(i).toUtf8().size();
+    const QString mp3 = dir + QLatin1Char('/') + names.at(i).chopped(4) + QStringLiteral(".mp3");
+    EXPECT_TRUE(ReadFile(mp3).startsWith("ID3\x03")) << names.at(i).toUtf8().size();
+  }
+  EXPECT_TRUE(rec.logs.isEmpty()) << rec.logs.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(testsupport::HiddenFiles(dir).isEmpty());
+}
+
 // Abort stops every running child: each gets "q"; the rows end "Aborted", their temporary
 // files go, and the file the overwrite policy would have replaced keeps its bytes.
 TEST_F(Engine, AbortStopsEveryRunningConversion) {
