@@ -240,10 +240,16 @@ TJobResult TConversionEngine::Finalize(int i) {
   f.TempSize = temp.exists() ? temp.size() : -1;
   const TJobVerdict verdict = JudgeConversion(f);
 
+  // A step that fails says which step and the cause the system gave.
+  const QString folder = QFileInfo(job.TempOutput).path();
+  auto withCause = [&folder](const QString &step, int error) {
+    const QString cause = FileErrorCause(error, folder);
+    return cause.isEmpty() ? step : step + QStringLiteral(": ") + cause;
+  };
   QString reason;
   switch (verdict) {
     case TJobVerdict::WriteError:
-      reason = CurrentAppStrings().Main.ReasonWriteError;
+      reason = withCause(CurrentAppStrings().Main.ReasonWriteError, s.Console.WriteErrorCause());
       break;
     case TJobVerdict::NoAudio:
       reason = CurrentAppStrings().Main.ReasonNoAudio;
@@ -269,13 +275,15 @@ TJobResult TConversionEngine::Finalize(int i) {
   }
   if (keep && job.Tag != TConversionJob::TTag::None) {
     // The tag goes into the temporary file, so a failure leaves no untagged final file.
-    const int rc = job.Tag == TConversionJob::TTag::Ape
-                       ? TagFromApe(job.Input, job.TempOutput, job.ParamsAudio, &r.LeftOutCovers)
-                       : TagFromCue(job.TempOutput, job.CueTags, job.ParamsAudio, job.CoverFile,
-                                    &r.LeftOutCovers);
+    int error = 0;
+    const int rc =
+        job.Tag == TConversionJob::TTag::Ape
+            ? TagFromApe(job.Input, job.TempOutput, job.ParamsAudio, &r.LeftOutCovers, {}, &error)
+            : TagFromCue(job.TempOutput, job.CueTags, job.ParamsAudio, job.CoverFile,
+                         &r.LeftOutCovers, {}, &error);
     if (rc != 0) {
       keep = false;
-      reason = CurrentAppStrings().Main.ReasonTagNotWritten;
+      reason = withCause(CurrentAppStrings().Main.ReasonTagNotWritten, error);
     }
   }
   bool placedOk = false;
@@ -293,8 +301,7 @@ TJobResult TConversionEngine::Finalize(int i) {
                              QFileInfo(placed.Output).fileName());
     if (!placed.Ok) {
       keep = false;
-      reason = CurrentAppStrings().Main.ReasonCannotPlaceOutput + QStringLiteral(": ") +
-               platform::SystemErrorText(placed.Error);
+      reason = withCause(CurrentAppStrings().Main.ReasonCannotPlaceOutput, placed.Error);
     } else if (placed.Skipped) {
       // "Skip": a file of that name appeared while this row converted.
       r.Kind = TJobResult::TKind::Skipped;

@@ -1,5 +1,6 @@
 #include "conversion/JobConsole.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "util/TimeStrings.h"
@@ -45,7 +46,18 @@ bool TJobConsole::TakeLine(const QByteArray &bytes, bool newEntry) {
       if (d >= 0) fInputDurationMs = d;
     }
   }
-  if (IsWriteErrorLine(line)) fWriteError = true;
+  if (IsWriteErrorLine(line)) {
+    fWriteError = true;
+    // ffmpeg prints the system's text (strerror) of the cause after the file name.
+    if (fWriteErrorCause == 0) {
+      if (line.contains(QLatin1String("No space left on device")))
+        fWriteErrorCause = ENOSPC;
+      else if (line.contains(QLatin1String("Disk quota exceeded")))
+        fWriteErrorCause = EDQUOT;
+      else if (line.contains(QLatin1String("Read-only file system")))
+        fWriteErrorCause = EROFS;
+    }
+  }
   if (IsDecodeErrorLine(line)) fDecodeErrors = true;
   if (line.startsWith(QLatin1String("Output file is empty, nothing was encoded")))
     fEmptyOutput = true;

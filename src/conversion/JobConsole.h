@@ -32,6 +32,8 @@ class TJobConsole {
   qint64 DecodedMs() const { return fDecodedMs; }
   // ffmpeg 5.1 ends with exit code 0 after these.
   bool WriteError() const { return fWriteError; }
+  // The cause of the write error as ffmpeg named it (ENOSPC, EDQUOT, EROFS); 0 when unknown.
+  int WriteErrorCause() const { return fWriteErrorCause; }
   bool EmptyOutput() const { return fEmptyOutput; }
   bool DecodeErrors() const { return fDecodeErrors; }
 
@@ -45,6 +47,7 @@ class TJobConsole {
   qint64 fDecodedMs = -1;
   bool fOutputSeen = false;
   bool fWriteError = false;
+  int fWriteErrorCause = 0;
   bool fEmptyOutput = false;
   bool fDecodeErrors = false;
 };

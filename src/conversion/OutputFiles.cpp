@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #include "platform/Platform.h"
+#include "ui/AppStrings.h"
 #include "util/KW_Strings.h"
 
 namespace {
@@ -80,6 +82,26 @@ TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QStri
     }
   }
   return r;
+}
+
+QString FileErrorCause(int error, const QString &folder) {
+  switch (error) {
+    case 0:
+      return {};
+    case ENOSPC:
+    case EDQUOT:
+      return CurrentAppStrings().Main.CauseNoSpace;
+    case EROFS:
+      return CurrentAppStrings().Main.CauseReadOnlyFolder;
+    case EACCES:
+    case EPERM:
+      if (!folder.isEmpty() && !QFileInfo(folder).isWritable())
+        return CurrentAppStrings().Main.CauseReadOnlyFolder;
+      break;
+    default:
+      break;
+  }
+  return platform::SystemErrorText(error);
 }
 
 QString WriteFileSafely(const QString &path, const QByteArray &bytes, TOverwriteParams policy,

@@ -32,6 +32,11 @@ struct TPlaceResult {
 TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QString &planned,
                          const QString &input, TOverwriteParams policy);
 
+// The cause of a failed write into `folder` as the user reads it: "no space left on the
+// device", "the folder is read-only", else the system's text of `error` (errno); empty
+// for 0.
+QString FileErrorCause(int error, const QString &folder);
+
 // Writes `bytes` to `path` under the overwrite policy, through a temporary file that is
 // renamed into place. Returns the name written (MakeUniqueFileName's under "Rename file"), or
 // an empty string when "Skip" kept an existing file or the file could not be written

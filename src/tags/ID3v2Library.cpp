@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace {
 
@@ -295,6 +296,7 @@ int TID3v2Tag::SaveToStream(QIODevice &tagStream, int paddingSizeToWrite) {
 }
 
 int TID3v2Tag::SaveToFile(const QString &fileName) {
+  SystemError = 0;
   if (Frames.empty()) return ID3v2Result::NoFrames;
   if (MajorVersion == 2) MajorVersion = 3;
   bool anyContent = false;
@@ -304,16 +306,25 @@ int TID3v2Tag::SaveToFile(const QString &fileName) {
   QByteArray probe;
   if (const int r = BuildTag(0, probe); r != ID3v2Result::Success) return r;
 
+  // The cause the system gave for a failed file operation, read at once, before anything
+  // else can change errno. Qt marks a full disk as a resource error.
+  auto failed = [this](const QFileDevice &device, int result) {
+    SystemError = errno;
+    if (SystemError == 0 && device.error() == QFileDevice::ResourceError) SystemError = ENOSPC;
+    return result;
+  };
+
   const QFileInfo info(fileName);
   const bool exists = info.exists();
   if (exists && !info.isFile()) return ID3v2Result::CannotOpen;
   QFile file(fileName);
   qint64 oldTagSize = 0;
   if (exists) {
-    if (!file.open(QIODevice::ReadWrite)) return ID3v2Result::CannotOpen;
+    errno = 0;
+    if (!file.open(QIODevice::ReadWrite)) return failed(file, ID3v2Result::CannotOpen);
     const qint64 fileSize = file.size();
     const QByteArray head = file.read(kHeaderSize);
-    if (head.size() < qMin(kHeaderSize, fileSize)) return ID3v2Result::ExamineError;
+    if (head.size() < qMin(kHeaderSize, fileSize)) return failed(file, ID3v2Result::ExamineError);
     if (IsChunkContainer(head)) return ID3v2Result::ExamineError;
     if (head.size() == kHeaderSize && head.startsWith("ID3")) {
       oldTagSize = qint64(SyncSafeDecode(head.mid(6), 4)) + kHeaderSize;
@@ -327,9 +338,11 @@ int TID3v2Tag::SaveToFile(const QString &fileName) {
 
   if (oldTagSize > 0 && oldTagSize >= newTagSize) {
     // In place: the new tag, padded to the old tag's end; the audio is not moved.
-    if (!file.seek(0)) return ID3v2Result::ExamineError;
+    errno = 0;
+    if (!file.seek(0)) return failed(file, ID3v2Result::ExamineError);
     const int result = SaveToStream(file, int(oldTagSize - newTagSize));
-    if (!file.flush()) return ID3v2Result::WriteError;
+    if (result == ID3v2Result::WriteError) return failed(file, result);
+    if (!file.flush()) return failed(file, ID3v2Result::WriteError);
     file.close();
     if (result == ID3v2Result::Success) FileName = fileName;
     return result;
@@ -339,27 +352,38 @@ int TID3v2Tag::SaveToFile(const QString &fileName) {
   // the old file), syncs it to disk and renames it over the old file in one step.
   QSaveFile out(fileName);
   out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) return ID3v2Result::WriteError;
+  errno = 0;
+  if (!out.open(QIODevice::WriteOnly)) return failed(out, ID3v2Result::WriteError);
   const int result = SaveToStream(out, int(PaddingToWrite));
   if (result != ID3v2Result::Success) {
+    if (result == ID3v2Result::WriteError) failed(out, result);
     out.cancelWriting();
     return result;
   }
   if (exists) {
     if (!file.seek(oldTagSize)) {
+      failed(file, 0);
       out.cancelWriting();
       return ID3v2Result::WriteError;
     }
     while (!file.atEnd()) {
+      errno = 0;
       const QByteArray chunk = file.read(kCopyChunk);
-      if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+      if (chunk.isEmpty()) {
+        failed(file, 0);
+        out.cancelWriting();
+        return ID3v2Result::WriteError;
+      }
+      if (out.write(chunk) != chunk.size()) {
+        failed(out, 0);
         out.cancelWriting();
         return ID3v2Result::WriteError;
       }
     }
     file.close();
   }
-  if (!out.commit()) return ID3v2Result::WriteError;
+  errno = 0;
+  if (!out.commit()) return failed(out, ID3v2Result::WriteError);
   FileName = fileName;
   return ID3v2Result::Success;
 }

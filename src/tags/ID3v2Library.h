@@ -126,6 +126,9 @@ class TID3v2Tag {
   // step, so the old or the new complete file exists at every moment. Never throws; on
   // any failure the file is left as it was.
   int SaveToFile(const QString &fileName);
+  // The system's error code (errno) of the file operation that made the last SaveToFile
+  // fail; 0 when it succeeded or failed for another reason (nothing to write, not a file).
+  int SystemError = 0;
   // Writes the complete tag with `paddingSizeToWrite` zero bytes of padding at the
   // device's position.
   int SaveToStream(QIODevice &tagStream, int paddingSizeToWrite);

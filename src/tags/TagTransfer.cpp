@@ -1,5 +1,6 @@
 #include "tags/TagTransfer.h"
 
+#include "platform/Platform.h"
 #include "tags/APEv2Library.h"
 #include "tags/TagFields.h"
 #include "ui/AppStrings.h"
@@ -71,26 +72,30 @@ void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures) {
 }
 
 int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
-               QList<TLeftOutCover> *leftOut, const TReplayGainValues &gain) {
+               QList<TLeftOutCover> *leftOut, const TReplayGainValues &gain, int *systemError) {
   TAPEv2Tag ape;
   ape.LoadFromFile(apeFile);  // a file without a tag gives empty texts and no pictures
   TID3v2Tag tag;
   FillTagFromApe(tag, ApeTagTexts(ape), paramsAudio);
   AddReplayGainFrames(tag, gain);
   AddCoverFrames(tag, ApeCoverPictures(ape, leftOut));
-  return tag.SaveToFile(mp3File);
+  const int result = tag.SaveToFile(mp3File);
+  if (systemError) *systemError = tag.SystemError;
+  return result;
 }
 
 int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio,
                const QString &coverFile, QList<TLeftOutCover> *leftOut,
-               const TReplayGainValues &gain) {
+               const TReplayGainValues &gain, int *systemError) {
   TID3v2Tag tag;
   FillTagFromCue(tag, texts, paramsAudio);
   AddReplayGainFrames(tag, gain);
   TCoverPicture cover;
   if (!coverFile.isEmpty() && ReadCoverFile(coverFile, cover, leftOut))
     AddCoverFrames(tag, {cover});
-  return tag.SaveToFile(mp3File);
+  const int result = tag.SaveToFile(mp3File);
+  if (systemError) *systemError = tag.SystemError;
+  return result;
 }
 
 bool TagOutputFile(TTagFormat format, const TTagSource &source, const QString &file,
@@ -101,12 +106,15 @@ bool TagOutputFile(TTagFormat format, const TTagSource &source, const QString &f
     case TTagFormat::None:
       return true;
     case TTagFormat::Id3v2: {
+      int systemError = 0;
       const int rc =
-          ape ? TagFromApe(source.ApeFile, file, paramsAudio, leftOut, gain)
-              : TagFromCue(file, source.Cue, paramsAudio, source.CoverFile, leftOut, gain);
+          ape ? TagFromApe(source.ApeFile, file, paramsAudio, leftOut, gain, &systemError)
+              : TagFromCue(file, source.Cue, paramsAudio, source.CoverFile, leftOut, gain,
+                           &systemError);
       if (rc != ID3v2Result::Success && error)
-        *error =
-            CurrentAppStrings().Main.ReasonTagNotWritten + QStringLiteral(" (ID3v2 %1)").arg(rc);
+        *error = CurrentAppStrings().Main.ReasonTagNotWritten +
+                 (systemError != 0 ? QStringLiteral(": ") + platform::SystemErrorText(systemError)
+                                   : QStringLiteral(" (ID3v2 %1)").arg(rc));
       return rc == ID3v2Result::Success;
     }
     default: {

@@ -65,15 +65,17 @@ void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures);
 
 // Tags the MP3 file from the source's APEv2 tag (its text items, the ReplayGain values in
 // `gain` as TXXX frames, then its cover pictures); the result of TID3v2Tag::SaveToFile. Any
-// tag the MP3 file had is replaced; on failure the file stays as it was. Covers too large to
-// carry are named in `leftOut`.
+// tag the MP3 file had is replaced; on failure the file stays as it was and `systemError`
+// takes the cause the system gave (errno; 0: none). Covers too large to carry are named in
+// `leftOut`.
 int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
-               QList<TLeftOutCover> *leftOut = nullptr, const TReplayGainValues &gain = {});
+               QList<TLeftOutCover> *leftOut = nullptr, const TReplayGainValues &gain = {},
+               int *systemError = nullptr);
 // Tags a converted CUE track from the page's texts; `coverFile` (the image beside the sheet,
 // FindFolderCover) becomes its front cover when not empty.
 int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio,
                const QString &coverFile = QString(), QList<TLeftOutCover> *leftOut = nullptr,
-               const TReplayGainValues &gain = {});
+               const TReplayGainValues &gain = {}, int *systemError = nullptr);
 
 // Where an output's tag comes from: the source's APEv2 tag, or a CUE track's texts and the
 // cover image beside the sheet.

@@ -297,6 +297,8 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, SwitchNeedsValue,
               "the switch %s needs a value: write %s=... (velmora --help lists the switches)."),
     LANG_TEXT(Main, SwitchValues, "the switch %s takes one of these values: %s."),
+    LANG_TEXT(Main, CauseNoSpace, "no space left on the device"),
+    LANG_TEXT(Main, CauseReadOnlyFolder, "the folder is read-only"),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),

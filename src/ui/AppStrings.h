@@ -228,6 +228,8 @@ struct TMainModuleStrings {
   QString SwitchTakesNoValue;
   QString SwitchNeedsValue;
   QString SwitchValues;
+  QString CauseNoSpace;
+  QString CauseReadOnlyFolder;
 };
 
 struct TErrorsModuleStrings {

@@ -220,3 +220,54 @@ TEST_F(Unattended, EndedBySignalLeavesNothingBehind) {
     EXPECT_EQ(Files(out), QStringList{QStringLiteral("a.mp3")}) << sig;
   }
 }
+
+// A disk that fills up, or a folder that becomes read-only, after ffmpeg has written its output:
+// the row fails and its reason names the cause. The output folder is a small file system of
+// the run's own (a private mount namespace); another program fills it, or makes it read-only,
+// when ffmpeg has ended.
+TEST_F(Unattended, AFullDiskOrAReadOnlyFolderIsNamedAsTheCause) {
+  QProcess probe;
+  probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+  if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+      probe.exitCode() != 0)
+    GTEST_SKIP() << "no private mount namespaces here (unshare -rm)";
+  Sine(P(QStringLiteral("in/a.ape")), 2.0);
+  const struct {
+    const char *Name;
+    const char *AfterFFmpeg;  // Python, with `folder` the output folder
+    const char *Cause;
+  } cases[] = {
+      {"full",
+       "with open(os.path.join(folder, 'filler'), 'wb') as f:\n"
+       "    try:\n"
+       "        while True:\n"
+       "            f.write(b'\\0' * 65536)\n"
+       "            f.flush()\n"
+       "    except OSError:\n"
+       "        pass",
+       "no space left on the device"},
+      {"readonly", "subprocess.run(['mount', '-o', 'remount,ro', folder], check=True)",
+       "the folder is read-only"},
+  };
+  for (const auto &c : cases) {
+    const QString out = P(QLatin1String(c.Name));
+    QDir().mkpath(out);
+    const QString ffmpeg = testsupport::StandInFFmpeg(
+        tmp.path(), QLatin1String(c.Name) + QStringLiteral("-ffmpeg"),
+        QStringLiteral("rc = subprocess.run([ffmpeg] + args).returncode\n"
+                       "folder = os.path.dirname(args[-1])\n") +
+            QLatin1String(c.AfterFFmpeg) + QStringLiteral("\nsys.exit(rc)"));
+    QString err;
+    const int rc = RunVelmoraHeadless(
+        {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("mount -t tmpfs -o size=4m tmpfs \"$0\" && exec \"$@\""), out, program,
+         QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"), QStringLiteral("-SILENT"),
+         QStringLiteral("-FFMPEG=") + ffmpeg, QStringLiteral("-OUTDIR=") + out,
+         P(QStringLiteral("in/a.ape"))},
+        QString(), &err, QStringLiteral("unshare"));
+    EXPECT_EQ(rc, 1) << c.Name << err.toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("the tag could not be written: ") + QLatin1String(c.Cause)))
+        << c.Name << err.toStdString();
+  }
+}
