@@ -273,12 +273,14 @@ TJobResult TConversionEngine::Finalize(int i) {
     abortedWaiting = true;
     reason.clear();
   }
+  QByteArray codePage;  // of APE tag texts that were not UTF-8
   if (keep && job.Tag != TConversionJob::TTag::None) {
     // The tag goes into the temporary file, so a failure leaves no untagged final file.
     int error = 0;
     const int rc =
         job.Tag == TConversionJob::TTag::Ape
-            ? TagFromApe(job.Input, job.TempOutput, job.ParamsAudio, &r.LeftOutCovers, {}, &error)
+            ? TagFromApe(job.Input, job.TempOutput, job.ParamsAudio, &r.LeftOutCovers, {}, &error,
+                         &codePage)
             : TagFromCue(job.TempOutput, job.CueTags, job.ParamsAudio, job.CoverFile,
                          &r.LeftOutCovers, {}, &error);
     if (rc != 0) {
@@ -314,6 +316,11 @@ TJobResult TConversionEngine::Finalize(int i) {
       r.OutputMade = true;
       r.OutputBytes = QFileInfo(placed.Output).size();
       ++fOutputsMade;
+      const TMainModuleStrings &M = CurrentAppStrings().Main;
+      for (const TLeftOutCover &c : r.LeftOutCovers)
+        r.Notes.append(FormatLangStr(M.CoverArtTooLarge, c.Name, placed.Output));
+      if (!codePage.isEmpty())
+        r.Notes.append(FormatLangStr(M.ApeTagNotUtf8, job.Input, QString::fromLatin1(codePage)));
       if (job.AddToPlaylist) fPlaylist.append(placed.Output);
     }
   }

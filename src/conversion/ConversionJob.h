@@ -63,4 +63,7 @@ struct TJobResult {
   qint64 OutputBytes = -1;
   qint64 AudioMs = -1;
   qint64 WallMs = -1;
+  // Notes for the error log (entries without a number) about a row that made its output:
+  // covers left out, tag texts read in another code page.
+  QStringList Notes;
 };

@@ -179,10 +179,8 @@ void TConversionRun::RunEngine(const TPlan &plan, TRunResult &result) {
   });
   connect(&engine, &TConversionEngine::jobFinished, this, [&](int job, const TJobResult &r) {
     if (!r.LogText.isEmpty()) AddLogEntry(r.LogText, ++fErrorCount);
-    // A note, not an error: the file itself was converted and tagged.
-    if (r.OutputMade)
-      for (const TLeftOutCover &c : r.LeftOutCovers)
-        AddLogEntry(FormatLangStr(CurrentAppStrings().Main.CoverArtTooLarge, c.Name, r.Output), 0);
+    // Notes, not errors: the file itself was converted and tagged.
+    for (const QString &note : r.Notes) AddLogEntry(note, 0);
     switch (r.Kind) {
       case TJobResult::TKind::Done:
         ++result.Converted;

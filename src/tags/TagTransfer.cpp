@@ -4,6 +4,7 @@
 #include "tags/APEv2Library.h"
 #include "tags/TagFields.h"
 #include "ui/AppStrings.h"
+#include "util/TextFiles.h"
 
 namespace {
 
@@ -32,14 +33,27 @@ TApeTagTexts ReadApeTagTexts(const QString &apeFile) {
 }
 
 TApeTagTexts ApeTagTexts(const TAPEv2Tag &ape) {
+  // The code page of the texts that are not UTF-8, detected over all of them together: a
+  // single short item says little about its code page, the whole tag more.
+  QByteArray foreign;
+  for (const auto &frame : ape.Frames) {
+    const QByteArray bytes = frame->TextBytes();
+    if (!IsValidUtf8(bytes)) foreign += bytes + '\n';
+  }
   TApeTagTexts t;
-  t.Artist = ape.ReadFrameByNameAsText(QStringLiteral("Artist"));
-  t.Album = ape.ReadFrameByNameAsText(QStringLiteral("Album"));
-  t.Title = ape.ReadFrameByNameAsText(QStringLiteral("Title"));
-  t.Genre = ape.ReadFrameByNameAsText(QStringLiteral("Genre"));
-  t.Year = ape.ReadFrameByNameAsText(QStringLiteral("Year"));
-  t.Track = ape.ReadFrameByNameAsText(QStringLiteral("Track"));
-  t.Comment = ape.ReadFrameByNameAsText(QStringLiteral("Comment"));
+  if (!foreign.isEmpty()) DecodeText(foreign, &t.CodePage);
+  auto text = [&](const char *key) {
+    const TAPEv2Frame *frame = ape.FindFrame(QLatin1String(key));
+    const QByteArray bytes = frame ? frame->TextBytes() : QByteArray();
+    return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeTextAs(bytes, t.CodePage);
+  };
+  t.Artist = text("Artist");
+  t.Album = text("Album");
+  t.Title = text("Title");
+  t.Genre = text("Genre");
+  t.Year = text("Year");
+  t.Track = text("Track");
+  t.Comment = text("Comment");
   return t;
 }
 
@@ -72,11 +86,14 @@ void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures) {
 }
 
 int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
-               QList<TLeftOutCover> *leftOut, const TReplayGainValues &gain, int *systemError) {
+               QList<TLeftOutCover> *leftOut, const TReplayGainValues &gain, int *systemError,
+               QByteArray *textCodePage) {
   TAPEv2Tag ape;
   ape.LoadFromFile(apeFile);  // a file without a tag gives empty texts and no pictures
   TID3v2Tag tag;
-  FillTagFromApe(tag, ApeTagTexts(ape), paramsAudio);
+  const TApeTagTexts texts = ApeTagTexts(ape);
+  if (textCodePage) *textCodePage = texts.CodePage;
+  FillTagFromApe(tag, texts, paramsAudio);
   AddReplayGainFrames(tag, gain);
   AddCoverFrames(tag, ApeCoverPictures(ape, leftOut));
   const int result = tag.SaveToFile(mp3File);

@@ -27,11 +27,16 @@ struct TApeTagTexts {
   QString Year;
   QString Track;
   QString Comment;
+  // Taggers of other systems store texts in their own code page: the items that are not
+  // UTF-8 are read in the code page the detector finds over all of them together (as CUE
+  // sheets are), named here; empty when every item is UTF-8.
+  QByteArray CodePage;
 };
 
 // The items "Artist", "Album", "Title", "Genre", "Year", "Track" and "Comment" of the
-// file's APEv2 tag (keys matched without regard to case); empty texts for missing or
-// non-text items and for a file without a readable tag.
+// file's APEv2 tag (keys matched without regard to case, zero bytes at the end of a value
+// left out); empty texts for missing or non-text items and for a file without a readable
+// tag.
 TApeTagTexts ReadApeTagTexts(const QString &apeFile);
 TApeTagTexts ApeTagTexts(const TAPEv2Tag &ape);
 
@@ -70,7 +75,7 @@ void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures);
 // `leftOut`.
 int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
                QList<TLeftOutCover> *leftOut = nullptr, const TReplayGainValues &gain = {},
-               int *systemError = nullptr);
+               int *systemError = nullptr, QByteArray *textCodePage = nullptr);
 // Tags a converted CUE track from the page's texts; `coverFile` (the image beside the sheet,
 // FindFolderCover) becomes its front cover when not empty.
 int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio,

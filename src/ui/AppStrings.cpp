@@ -299,6 +299,9 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, SwitchValues, "the switch %s takes one of these values: %s."),
     LANG_TEXT(Main, CauseNoSpace, "no space left on the device"),
     LANG_TEXT(Main, CauseReadOnlyFolder, "the folder is read-only"),
+    LANG_TEXT(Main, ApeTagNotUtf8,
+              "The APEv2 tag of \"%s\" holds texts that are not UTF-8: they were read in the "
+              "code page %s."),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),

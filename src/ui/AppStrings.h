@@ -230,6 +230,7 @@ struct TMainModuleStrings {
   QString SwitchValues;
   QString CauseNoSpace;
   QString CauseReadOnlyFolder;
+  QString ApeTagNotUtf8;
 };
 
 struct TErrorsModuleStrings {

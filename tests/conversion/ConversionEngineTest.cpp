@@ -221,6 +221,29 @@ TEST_F(Engine, OutputsOfEveryLegalNameLengthAreMade) {
   EXPECT_TRUE(testsupport::HiddenFiles(dir).isEmpty());
 }
 
+// A tag whose texts are not UTF-8 is read in the detected code page, and the error log
+// gets a note that says so for the row that used it.
+TEST_F(Engine, TagTextsInAnotherCodePageAreNoted) {
+  const QString dir = Dir(QStringLiteral("codepage"));
+  Sine(dir + QStringLiteral("/ru.ape"), 1.0);
+  Sine(dir + QStringLiteral("/plain.ape"), 1.0);
+  QFile f(dir + QStringLiteral("/ru.ape"));
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write(testsupport::ApeTextTag(
+      {{"Artist", testsupport::EncodeText(QStringLiteral("Кино"), "CP1251")},
+       {"Title", testsupport::EncodeText(QStringLiteral("Группа крови"), "CP1251")}}));
+  f.close();
+  const TRunRecord rec =
+      Run(dir, FileRows(dir, {QStringLiteral("ru.ape"), QStringLiteral("plain.ape")}), 1);
+  ASSERT_EQ(rec.results.size(), 2);
+  EXPECT_EQ(rec.statuses, (QStringList{QStringLiteral("Done"), QStringLiteral("Done")}));
+  EXPECT_EQ(rec.results.at(0).Notes,
+            QStringList{QStringLiteral("The APEv2 tag of \"") + dir +
+                        QStringLiteral("/ru.ape\" holds texts that are not UTF-8: they were read "
+                                       "in the code page WINDOWS-1251.")});
+  EXPECT_TRUE(rec.results.at(1).Notes.isEmpty());
+}
+
 // Abort stops every running child: each gets "q"; the rows end "Aborted", their temporary
 // files go, and the file the overwrite policy would have replaced keeps its bytes.
 TEST_F(Engine, AbortStopsEveryRunningConversion) {
