@@ -233,9 +233,9 @@ int TUnattended::Convert() {
     conversion.SetRows(fRows);
   const TRunResult r = conversion.Run();
   if (!r.StartError.isEmpty()) fUser.Warn(r.StartError);
-  // Nobody can look at an error window here: the log goes to standard error.
-  if (r.ErrorCount > 0 && run.Silent != 2)
-    for (const QString &line : conversion.LogLines()) PrintLine(line);
+  // Nobody can look at an error window here: every entry of the log, the notes about files
+  // that were made included, goes to standard error whatever -SILENT says.
+  for (const QString &line : conversion.LogLines()) PrintLine(line);
   if (!r.StartError.isEmpty() || !r.CloseProgram) return 2;
   if (r.PowerOff) platform::PowerOff();
   // 0 when every row went through; 1 when a row failed, the run was aborted, or a file named

@@ -98,6 +98,12 @@ int RunVelmora(const QStringList &args) {
       ShowUnhandledError(QString::fromUtf8(e.what()));
       FormMain->LastRunExitStatus = 1;
     }
+    // Whoever started an unattended run reads every entry of the error log, the notes about
+    // files that were made included, on standard error: -SILENT=2 or a log of notes alone
+    // shows no error window.
+    if (AppParams.RunParams.bAutoClose && FormErrors)
+      for (const QString &line : FormErrors->LogLines())
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     if (FormMain->bProgramEndRequested) {
       // 0 when every row went through; 1 when a row failed, the run was aborted, or a file
       // named for it could not be used.

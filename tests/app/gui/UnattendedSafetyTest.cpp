@@ -271,3 +271,40 @@ TEST_F(Unattended, AFullDiskOrAReadOnlyFolderIsNamedAsTheCause) {
         << c.Name << err.toStdString();
   }
 }
+
+// Every entry of the error log reaches standard error in an unattended run, also notes about
+// files that were made, and also with -SILENT=2.
+TEST_F(Unattended, NotesOfTheErrorLogReachStandardError) {
+  // A CUE split whose folder cover is too large for a tag.
+  Sine(P(QStringLiteral("cue/disc.wav")), 2.0);
+  WriteFile(P(QStringLiteral("cue/disc.cue")),
+            "FILE \"disc.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  WriteFile(P(QStringLiteral("cue/cover.jpg")),
+            QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(17 * 1024 * 1024, '\x11'));
+  // An APE file whose tag was written in another code page.
+  Sine(P(QStringLiteral("ru.ape")), 1.0);
+  QFile f(P(QStringLiteral("ru.ape")));
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write(testsupport::ApeTextTag(
+      {{"Artist", testsupport::EncodeText(QStringLiteral("Кино"), "CP1251")},
+       {"Title", testsupport::EncodeText(QStringLiteral("Группа крови"), "CP1251")}}));
+  f.close();
+  const struct {
+    QString Input;
+    QString Note;
+  } cases[] = {
+      {P(QStringLiteral("cue/disc.cue")), QStringLiteral("The picture \"") +
+                                              P(QStringLiteral("cue/cover.jpg")) +
+                                              QStringLiteral("\" is larger than 16 MB")},
+      {P(QStringLiteral("ru.ape")), QStringLiteral("holds texts that are not UTF-8")},
+  };
+  for (const auto &c : cases) {
+    QString err;
+    EXPECT_EQ(Run({QStringLiteral("-SILENT=2"),
+                   QStringLiteral("-OUTDIR=") + P(QStringLiteral("out")), c.Input},
+                  QString(), &err),
+              0)
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(c.Note)) << err.toStdString();
+  }
+}
