@@ -254,6 +254,9 @@ TJobResult TConversionEngine::Finalize(int i) {
     case TJobVerdict::NoAudio:
       reason = CurrentAppStrings().Main.ReasonNoAudio;
       break;
+    case TJobVerdict::NoProgress:
+      reason = CurrentAppStrings().Main.ReasonNoAudioReported;
+      break;
     case TJobVerdict::DecodeErrors:
       reason = CurrentAppStrings().Main.ReasonDecodeErrors;
       break;

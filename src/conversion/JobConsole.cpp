@@ -95,6 +95,11 @@ TJobVerdict JudgeConversion(const TJobFacts &f) {
   if (f.ExitCode != 0) return TJobVerdict::ExitCode;
   if (f.WriteError) return TJobVerdict::WriteError;
   if (f.EmptyOutput || f.TempSize <= 0 || f.DecodedMs == 0) return TJobVerdict::NoAudio;
+  // A tool that ends with 0 without a single progress line (a wrapper, a broken build named
+  // as ffmpeg) may have written anything: only ffmpeg's own word counts as audio written.
+  // Real ffmpeg prints one for every conversion that wrote audio; an input of unknown length
+  // is expected to hold some as well.
+  if (f.DecodedMs < 0 && f.ExpectedMs != 0) return TJobVerdict::NoProgress;
   if (f.DecodeErrors) return TJobVerdict::DecodeErrors;
   if (IsClearlyShort(f.DecodedMs, f.ExpectedMs)) return TJobVerdict::ShortOutput;
   return TJobVerdict::Ok;

@@ -70,6 +70,7 @@ enum class TJobVerdict {
   ExitCode,      // ffmpeg failed: the exit code says why
   WriteError,    // the output could not be written (a full disk)
   NoAudio,       // the output is missing, empty or holds no audio
+  NoProgress,    // ffmpeg printed no progress line: nothing says it wrote any audio
   DecodeErrors,  // the source is damaged: what could be decoded is kept
   ShortOutput,   // the decoded length falls clearly short of the source's: kept as well
 };

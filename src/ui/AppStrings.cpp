@@ -302,6 +302,7 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, ApeTagNotUtf8,
               "The APEv2 tag of \"%s\" holds texts that are not UTF-8: they were read in the "
               "code page %s."),
+    LANG_TEXT(Main, ReasonNoAudioReported, "ffmpeg reported no audio written"),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),

@@ -231,6 +231,7 @@ struct TMainModuleStrings {
   QString CauseNoSpace;
   QString CauseReadOnlyFolder;
   QString ApeTagNotUtf8;
+  QString ReasonNoAudioReported;
 };
 
 struct TErrorsModuleStrings {

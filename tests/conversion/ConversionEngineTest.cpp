@@ -244,6 +244,23 @@ TEST_F(Engine, TagTextsInAnotherCodePageAreNoted) {
   EXPECT_TRUE(rec.results.at(1).Notes.isEmpty());
 }
 
+// A tool named as ffmpeg that ends with 0 after writing bytes that are not audio, without
+// a progress line, has not converted anything: the row fails and nothing gets the name.
+TEST_F(Engine, ToolThatReportsNoAudioFails) {
+  const QString dir = Dir(QStringLiteral("wrapper"));
+  Sine(dir + QStringLiteral("/a.ape"), 2.0);
+  WriteFile(dir + QStringLiteral("/a.mp3"), "old a");
+  settings.Policy = TOverwriteParams::opOverwrite;
+  const QString wrapper =
+      testsupport::StandInFFmpeg(tmp.path(), QStringLiteral("wrapper-ffmpeg"),
+                                 QStringLiteral("open(args[-1], 'wb').write(b'not audio' * 1000)"));
+  const TRunRecord rec = Run(dir, FileRows(dir, {QStringLiteral("a.ape")}), 1, wrapper);
+  EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Error (ffmpeg reported no audio written)")});
+  EXPECT_EQ(rec.logs.size(), 1);
+  EXPECT_EQ(ReadFile(dir + QStringLiteral("/a.mp3")), QByteArray("old a"));
+  EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("a.mp3")}));
+}
+
 // Abort stops every running child: each gets "q"; the rows end "Aborted", their temporary
 // files go, and the file the overwrite policy would have replaced keeps its bytes.
 TEST_F(Engine, AbortStopsEveryRunningConversion) {

@@ -127,10 +127,16 @@ TEST(JobConsole, Verdicts) {
       {"short, under a second", facts(0, false, false, false, false, 2100, 3000, 9),
        TJobVerdict::Ok},
       {"unknown length", facts(0, false, false, false, false, 2100, -1, 9), TJobVerdict::Ok},
+      // No progress line: nothing says audio was written, whether the length is known or not.
+      {"no progress line", facts(0, false, false, false, false, -1, 3000, 4096),
+       TJobVerdict::NoProgress},
+      {"no progress, no length", facts(0, false, false, false, false, -1, -1, 4096),
+       TJobVerdict::NoProgress},
   };
   for (const Case &c : cases) EXPECT_EQ(JudgeConversion(c.facts), c.expected) << c.name;
   EXPECT_TRUE(VerdictKeepsOutput(TJobVerdict::DecodeErrors));
   EXPECT_TRUE(VerdictKeepsOutput(TJobVerdict::ShortOutput));
   EXPECT_FALSE(VerdictKeepsOutput(TJobVerdict::WriteError));
   EXPECT_FALSE(VerdictKeepsOutput(TJobVerdict::Aborted));
+  EXPECT_FALSE(VerdictKeepsOutput(TJobVerdict::NoProgress));
 }
