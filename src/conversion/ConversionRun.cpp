@@ -68,6 +68,7 @@ TPlan TConversionRun::Plan() const {
   TPlanSettings settings = fOptions.Settings;
   settings.Controls.IsCue = fCue;
   settings.CueCover = fCueCover;
+  settings.ForScript = fOptions.ScriptOnly;
   return PlanConversionJobs(fRows, settings);
 }
 

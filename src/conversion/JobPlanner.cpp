@@ -54,10 +54,11 @@ TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settin
   const TOutputFormat &format = OutputFormatAt(controls.OutputFormat);
   const QString ext = GetExt(controls, true);
   const TOutputNaming naming = AbsoluteNaming(settings.Naming, settings.StartDir);
-  QSet<QString> claimed;  // final names of earlier rows
+  QSet<QString> claimed;  // final names of earlier rows (scripts only)
   const TNameTaken takenByEarlierRows = [&claimed](const QString &n) {
     return claimed.contains(n);
   };
+  const TNameTaken taken = settings.ForScript ? takenByEarlierRows : TNameTaken();
 
   int counter = 0;
   for (const TJobRow &row : rows) {
@@ -82,7 +83,7 @@ TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settin
       continue;
     }
 
-    job.Exists = ApplyOverwritePolicy(output, job.Input, settings.Policy, takenByEarlierRows);
+    job.Exists = ApplyOverwritePolicy(output, job.Input, settings.Policy, taken);
     job.Output = output;
     if (job.Skipped()) {
       job.Exists = TOutputExists::Skipped;

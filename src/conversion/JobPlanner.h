@@ -13,9 +13,12 @@
 class TCueTrackModel;
 
 // Planning a run: the checked rows of the active list, the encoder settings and the naming
-// and overwrite settings in, the jobs out. Output names and rename numbers are decided here,
-// in list order, before anything runs, so they are the same however many conversions run at
-// once: a name planned for an earlier row counts as taken for the later ones.
+// and overwrite settings in, the jobs out. Output names are planned here, in list order,
+// against the files that exist. A name that only an earlier row of the run plans to take is
+// decided when the row is released (PlaceOutput), in list order, against what the rows
+// before it really made, so the names are the same however many conversions run at once
+// and a row that failed takes no name from the ones after it. A script cannot wait for
+// that: planned for a script, a name planned for an earlier row counts as taken.
 
 // One checked row of the active list, as the window shows it.
 struct TJobRow {
@@ -45,10 +48,11 @@ struct TPlanSettings {
   TEncoderControls Controls;  // the encoder snapshot; Controls.IsCue: the rows are CUE rows
   TOutputNaming Naming;
   TOverwriteParams Policy = TOverwriteParams::opRename;
-  QString CueMask;   // the CUE file-name mask
-  QString StartDir;  // the folder the program was started from: relative paths start there
-  qint64 RunId = 0;  // keeps the temporary names of concurrent runs apart (the process id)
-  QString CueCover;  // CUE rows: the cover image beside the sheet, put into every track's tag
+  QString CueMask;         // the CUE file-name mask
+  QString StartDir;        // the folder the program was started from: relative paths start there
+  qint64 RunId = 0;        // keeps the temporary names of concurrent runs apart (the process id)
+  QString CueCover;        // CUE rows: the cover image beside the sheet, put into every track's tag
+  bool ForScript = false;  // the plan becomes a script: nothing runs
 };
 
 struct TPlan {

@@ -261,6 +261,65 @@ TEST_F(Engine, ToolThatReportsNoAudioFails) {
   EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("a.mp3")}));
 }
 
+// One output name for every row (-OUTFILE=): whether a row finds it taken depends on what
+// the rows before it really made, decided when each row is released, one or two at a time.
+TEST_F(Engine, NamesTakenOnlyByFailedRowsAreFree) {
+  settings.Naming.bAutoConvert = true;
+  settings.Naming.OutFile = QStringLiteral("x.mp3");
+  const struct {
+    TOverwriteParams Policy;
+    const char *Rows;  // g: a good input, b: one that fails
+    QStringList Statuses;
+    QStringList Files;  // the outputs made
+  } cases[] = {
+      {TOverwriteParams::opSkip,
+       "bg",
+       {QStringLiteral("Error"), QStringLiteral("Done")},
+       {QStringLiteral("x.mp3")}},
+      {TOverwriteParams::opRename,
+       "bg",
+       {QStringLiteral("Error"), QStringLiteral("Done")},
+       {QStringLiteral("x.mp3")}},
+      {TOverwriteParams::opSkip,
+       "gbg",
+       {QStringLiteral("Done"), QStringLiteral("Error"), QStringLiteral("Skipped")},
+       {QStringLiteral("x.mp3")}},
+      {TOverwriteParams::opRename,
+       "gbg",
+       {QStringLiteral("Done"), QStringLiteral("Error"), QStringLiteral("OK - Renamed")},
+       {QStringLiteral("x.mp3"), QStringLiteral("x_001.mp3")}},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    settings.Policy = c.Policy;
+    QList<QByteArray> outputs[2];
+    for (const int parallel : {1, 2}) {
+      const QString dir = Dir(QStringLiteral("same%1").arg(++n));
+      QStringList names;
+      for (const char r : QByteArray(c.Rows)) {
+        const QString name = QStringLiteral("%1%2.ape").arg(QLatin1Char(r)).arg(names.size());
+        if (r == 'g')
+          Sine(dir + QLatin1Char('/') + name, 1.0 + names.size(), 440 + 110 * names.size());
+        else
+          WriteFile(dir + QLatin1Char('/') + name, QByteArray(4096, '\x5a'));
+        names.append(name);
+      }
+      const TRunRecord rec = Run(dir, FileRows(dir, names), parallel);
+      QStringList statuses;  // ffmpeg's exit code aside
+      for (const QString &st : rec.statuses)
+        statuses.append(st.startsWith(QLatin1String("Error (")) ? QStringLiteral("Error") : st);
+      EXPECT_EQ(statuses, c.Statuses) << c.Rows << " " << parallel;
+      QStringList made;
+      for (const QString &f : rec.files)
+        if (f.endsWith(QLatin1String(".mp3"))) made.append(f);
+      EXPECT_EQ(made, c.Files) << c.Rows << " " << parallel;
+      for (const QString &f : made)
+        outputs[parallel - 1].append(ReadFile(dir + QLatin1Char('/') + f));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]) << c.Rows;
+  }
+}
+
 // Abort stops every running child: each gets "q"; the rows end "Aborted", their temporary
 // files go, and the file the overwrite policy would have replaced keeps its bytes.
 TEST_F(Engine, AbortStopsEveryRunningConversion) {

@@ -43,9 +43,10 @@ class JobPlanner : public ::testing::Test {
 
 }  // namespace
 
-// Names, rename numbers and skips are decided in list order before anything runs: a name
-// planned for an earlier row is taken for the later ones, as if it had been written.
-TEST_F(JobPlanner, NamesAreDecidedInListOrder) {
+// Names, rename numbers and skips are planned in list order against the files that exist.
+// A script also takes a name planned for an earlier row as taken, as if it had been written;
+// a run leaves such names to the release of each row (the engine).
+TEST_F(JobPlanner, NamesArePlannedInListOrder) {
   settings.Naming.bAutoConvert = true;
   settings.Naming.OutFile = QStringLiteral("joined.wav");
   const QList<TJobRow> rows = Rows({"a.ape", "b.ape", "c.ape"});
@@ -53,25 +54,31 @@ TEST_F(JobPlanner, NamesAreDecidedInListOrder) {
   struct Case {
     TOverwriteParams policy;
     bool existing;
-    QStringList names;
+    QStringList script;
+    QStringList run;
   };
   const QString j = QStringLiteral("joined.wav"), j1 = QStringLiteral("joined_001.wav"),
                 j2 = QStringLiteral("joined_002.wav"), j3 = QStringLiteral("joined_003.wav"),
                 skip = QStringLiteral("-");
   const Case cases[] = {
-      {TOverwriteParams::opRename, false, {j, j1, j2}},
-      {TOverwriteParams::opRename, true, {j1, j2, j3}},
-      {TOverwriteParams::opSkip, false, {j, skip, skip}},
-      {TOverwriteParams::opSkip, true, {skip, skip, skip}},
-      {TOverwriteParams::opOverwrite, false, {j, j, j}},
+      {TOverwriteParams::opRename, false, {j, j1, j2}, {j, j, j}},
+      {TOverwriteParams::opRename, true, {j1, j2, j3}, {j1, j1, j1}},
+      {TOverwriteParams::opSkip, false, {j, skip, skip}, {j, j, j}},
+      {TOverwriteParams::opSkip, true, {skip, skip, skip}, {skip, skip, skip}},
+      {TOverwriteParams::opOverwrite, false, {j, j, j}, {j, j, j}},
   };
   for (const Case &c : cases) {
     QFile::remove(P(j));
     if (c.existing) testsupport::WriteFile(P(j), "old");
     settings.Policy = c.policy;
-    const TPlan plan = PlanConversionJobs(rows, settings);
-    EXPECT_EQ(Names(plan), c.names) << int(c.policy) << c.existing;
-    EXPECT_EQ(plan.Jobs.at(2).No, 3);
+    for (const bool script : {true, false}) {
+      settings.ForScript = script;
+      const TPlan plan = PlanConversionJobs(rows, settings);
+      EXPECT_EQ(Names(plan), script ? c.script : c.run) << int(c.policy) << c.existing << script;
+      EXPECT_EQ(plan.Jobs.at(2).No, 3);
+      // What the policy is applied to when the row is released.
+      EXPECT_EQ(plan.Jobs.at(1).PlannedOutput, P(j));
+    }
   }
   // Nothing was written by planning.
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
