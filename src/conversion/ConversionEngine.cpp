@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "conversion/JobConsole.h"
 #include "conversion/OutputFiles.h"
@@ -56,9 +57,11 @@ TConversionEngine::TConversionEngine(QObject *parent) : QObject(parent) {
   fGraceTimer = new QTimer(this);
   fGraceTimer->setSingleShot(true);
   connect(fGraceTimer, &QTimer::timeout, this, [this] {
-    fForced = true;
-    Q_EMIT abortForced();
-    KillAll();
+    Guarded([this] {
+      fForced = true;
+      Q_EMIT abortForced();
+      KillAll();
+    });
   });
 }
 
@@ -74,6 +77,33 @@ TConversionEngine::~TConversionEngine() {
   }
 }
 
+template <typename F>
+void TConversionEngine::Guarded(F &&f) {
+  try {
+    f();
+  } catch (const std::exception &e) {
+    Fail(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    Fail(QStringLiteral("Unknown error."));
+  }
+}
+
+void TConversionEngine::Fail(const QString &error) {
+  if (!fRunning) return;
+  fError = error.isEmpty() ? QStringLiteral("Unknown error.") : error;
+  fAborting = true;
+  fReporting = false;
+  // No grace period: the run cannot go on. The children are gone before their temporary
+  // files are removed, so none can write one again; their ends are not reported.
+  for (std::size_t i = 0; i < fSlots.size(); ++i) {
+    TSlot &s = *fSlots[i];
+    s.Job.reset();
+    if (s.Started && static_cast<int>(i) >= fNextToReport)
+      QFile::remove(fJobs.at(static_cast<int>(i)).TempOutput);
+  }
+  FinishRun();
+}
+
 void TConversionEngine::SetJobs(const QList<TConversionJob> &jobs) {
   fJobs = jobs;
   fSlots.clear();
@@ -83,8 +113,8 @@ void TConversionEngine::SetJobs(const QList<TConversionJob> &jobs) {
 void TConversionEngine::Run() {
   // A termination signal must not end the program while children write: they are stopped
   // and their temporary files removed first.
-  platform::TTerminationSignals signalWatch([this](int sig) { OnSignal(sig); });
-  Start();
+  platform::TTerminationSignals signalWatch([this](int sig) { Guarded([&] { OnSignal(sig); }); });
+  Guarded([this] { Start(); });
   if (!fRunning) return;
   QEventLoop loop;
   connect(this, &TConversionEngine::runFinished, &loop, &QEventLoop::quit);
@@ -93,6 +123,7 @@ void TConversionEngine::Run() {
 
 void TConversionEngine::Start() {
   fRunning = true;
+  fError.clear();
   fAborting = fForced = false;
   fNextToStart = fNextToReport = fRunningCount = 0;
   fPlaylist.clear();
@@ -136,23 +167,27 @@ void TConversionEngine::StartJob(int i) {
   p->SetArguments(job.Args);
   p->SetWorkDir(fWorkDir);
   connect(p, &TProcessJob::output, this,
-          [this, i](const QByteArray &bytes) { ReadChild(i, bytes); });
+          [this, i](const QByteArray &bytes) { Guarded([&] { ReadChild(i, bytes); }); });
   connect(p, &TProcessJob::finished, this,
-          [this, i](quint32 exitCode) { ChildEnded(i, exitCode); });
+          [this, i](quint32 exitCode) { Guarded([&] { ChildEnded(i, exitCode); }); });
   connect(p, &TProcessJob::failedToStart, this, [this, i](int code, const QString &message) {
-    TSlot &slot = *fSlots[i];
-    if (slot.Ended) return;
-    fStartErrorCode = code;
-    fStartError = message;
-    slot.StartFailed = true;
-    slot.Ended = true;
-    --fRunningCount;
-    slot.Job.release()->deleteLater();
-    // The run cannot go on without ffmpeg.
-    Abort();
-    ReportReady();
+    Guarded([&] { ChildFailedToStart(i, code, message); });
   });
   p->Start();
+}
+
+void TConversionEngine::ChildFailedToStart(int i, int code, const QString &message) {
+  TSlot &slot = *fSlots[i];
+  if (slot.Ended) return;
+  fStartErrorCode = code;
+  fStartError = message;
+  slot.StartFailed = true;
+  slot.Ended = true;
+  --fRunningCount;
+  slot.Job.release()->deleteLater();
+  // The run cannot go on without ffmpeg.
+  Abort();
+  ReportReady();
 }
 
 void TConversionEngine::ReadChild(int i, const QByteArray &bytes) {
@@ -186,7 +221,7 @@ void TConversionEngine::ChildEnded(int i, quint32 exitCode) {
 
 void TConversionEngine::ReportReady() {
   // A handler of jobFinished may call back (Abort); the outer call goes on reporting.
-  if (fReporting) return;
+  if (fReporting || !fError.isEmpty()) return;
   fReporting = true;
   while (fNextToReport < fNextToStart && fSlots[fNextToReport]->Ended) {
     const int i = fNextToReport;
@@ -321,7 +356,7 @@ TJobResult TConversionEngine::Finalize(int i) {
       ++fOutputsMade;
       const TMainModuleStrings &M = CurrentAppStrings().Main;
       for (const TLeftOutCover &c : r.LeftOutCovers)
-        r.Notes.append(FormatLangStr(M.CoverArtTooLarge, c.Name, placed.Output));
+        r.Notes.append(LeftOutCoverNote(c, placed.Output));
       if (!codePage.isEmpty())
         r.Notes.append(FormatLangStr(M.ApeTagNotUtf8, job.Input, QString::fromLatin1(codePage)));
       if (job.AddToPlaylist) fPlaylist.append(placed.Output);
@@ -398,6 +433,11 @@ void TConversionEngine::OnSignal(int sig) {
   }
   fSignal = sig;
   Abort();
+}
+
+QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File) {
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  return FormatLangStr(cover.NotAFile ? M.CoverNotAFile : M.CoverArtTooLarge, cover.Name, mp3File);
 }
 
 QString JobStatusText(const TJobResult &r) {

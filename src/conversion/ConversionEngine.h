@@ -62,6 +62,10 @@ class TConversionEngine : public QObject {
   int TerminatedBySignal() const { return fSignal; }
   // A child could not be started: the run ended; the system error text (empty: none).
   QString StartError() const { return fStartError; }
+  // An exception (out of memory, one thrown by a handler of the signals) ended the run: its
+  // text; empty when none did. The children were killed and every unfinished temporary
+  // output removed; rows not yet reported are not reported.
+  QString Error() const { return fError; }
   int StartErrorCode() const { return fStartErrorCode; }
 
   // Outputs for the playlist, in list order: MP3 outputs of CUE rows that were made.
@@ -86,12 +90,17 @@ class TConversionEngine : public QObject {
   void StartJob(int index);
   void ReadChild(int index, const QByteArray &bytes);
   void ChildEnded(int index, quint32 exitCode);
+  void ChildFailedToStart(int index, int code, const QString &message);
   void ReportReady();
   TJobResult Finalize(int index);
   void FinishRun();
   void EmitTotal();
   void OnSignal(int sig);
   void KillAll();
+  // Runs `f`; an exception it throws ends the run (Fail) instead of leaving the event loop.
+  template <typename F>
+  void Guarded(F &&f);
+  void Fail(const QString &error);
 
   QList<TConversionJob> fJobs;
   std::vector<std::unique_ptr<TSlot>> fSlots;  // per job
@@ -109,12 +118,16 @@ class TConversionEngine : public QObject {
   int fSignal = 0;
   QString fStartError;
   int fStartErrorCode = 0;
+  QString fError;
   QTimer *fGraceTimer = nullptr;
   QStringList fPlaylist;
   int fOutputsMade = 0;
   int fFailures = 0;
   int fLastTotal = -1;
 };
+
+// The error-log note about a cover picture left out of the tag of `mp3File`.
+QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File);
 
 // Status text of a reported job for the list and the progress window ("Done",
 // "Error (1)", "Error (the output file holds no audio)", ...).

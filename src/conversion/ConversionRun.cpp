@@ -212,6 +212,10 @@ void TConversionRun::RunEngine(const TPlan &plan, TRunResult &result) {
     result.StartErrorCode = engine.StartErrorCode();
     return;
   }
+  if (!engine.Error().isEmpty()) {
+    result.Error = engine.Error();
+    return;
+  }
   if (plan.SettingsError) {
     // An invalid encoder setting ends the run at its row.
     if (!result.Signal && !result.AbortSeen) Q_EMIT stoppedAtRow(plan.ErrorRowIndex);

@@ -52,6 +52,9 @@ struct TRunResult {
   // ffmpeg could not be started: the run ended with this system error.
   QString StartError;
   int StartErrorCode = 0;
+  // An error (out of memory, an exception out of an observer) ended the run: its text. The
+  // children were stopped and every unfinished temporary output removed.
+  QString Error;
   int Converted = 0, Failed = 0, Skipped = 0;
   int ErrorCount = 0;
   // The program ends after the run: an output folder of the command line that cannot be

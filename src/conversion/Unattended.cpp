@@ -233,10 +233,12 @@ int TUnattended::Convert() {
     conversion.SetRows(fRows);
   const TRunResult r = conversion.Run();
   if (!r.StartError.isEmpty()) fUser.Warn(r.StartError);
+  if (!r.Error.isEmpty()) fUser.Warn(r.Error);
   // Nobody can look at an error window here: every entry of the log, the notes about files
   // that were made included, goes to standard error whatever -SILENT says.
   for (const QString &line : conversion.LogLines()) PrintLine(line);
   if (!r.StartError.isEmpty() || !r.CloseProgram) return 2;
+  if (!r.Error.isEmpty()) return 1;
   if (r.PowerOff) platform::PowerOff();
   // 0 when every row went through; 1 when a row failed, the run was aborted, or a file named
   // for it could not be used.

@@ -68,6 +68,14 @@ qint64 ProcessId();
 // does not exist.
 bool SameFile(const QString &a, const QString &b);
 
+// Reads a whole file that must be a regular file of at most `maxBytes` bytes. It is opened
+// without waiting (a named pipe never blocks the reader) and checked on the open descriptor,
+// so what is read is what was checked; never more than `maxBytes` + 1 bytes are read, also
+// from a file that grows meanwhile. `size` takes the size found (TooLarge), `error` errno.
+enum class TReadFileResult { Ok, NotFound, NotRegular, TooLarge, Failed };
+TReadFileResult ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes,
+                                qint64 *size = nullptr, int *error = nullptr);
+
 // Renames `from` to `to` only when `to` does not exist; an existing `to` is never replaced,
 // also when another program creates it at the same moment. `error` takes errno on failure.
 enum class TRenameResult { Done, TargetExists, Failed };

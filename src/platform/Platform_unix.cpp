@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <algorithm>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -118,6 +119,65 @@ bool FileIdOf(const QString &path, TFileId &id) {
 }
 
 qint64 ProcessId() { return getpid(); }
+
+TReadFileResult ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes,
+                                qint64 *size, int *error) {
+  bytes.clear();
+  auto failed = [error](TReadFileResult r, int e) {
+    if (error) *error = e;
+    return r;
+  };
+  if (path.isEmpty()) return failed(TReadFileResult::NotFound, ENOENT);
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return failed(errno == ENOENT ? TReadFileResult::NotFound : TReadFileResult::Failed, errno);
+  struct stat st {};
+  TReadFileResult result = TReadFileResult::Ok;
+  int e = 0;
+  if (::fstat(fd, &st) != 0) {
+    result = TReadFileResult::Failed;
+    e = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = TReadFileResult::NotRegular;
+  } else if (st.st_size > maxBytes) {
+    result = TReadFileResult::TooLarge;
+    if (size) *size = st.st_size;
+  } else {
+    if (size) *size = st.st_size;
+    // Read until the end, but never past maxBytes + 1: a file that grows while it is read
+    // is too large as well.
+    const qint64 limit = maxBytes + 1;
+    QByteArray buffer;
+    buffer.resize(static_cast<qsizetype>(std::min<qint64>(limit, st.st_size + 1)));
+    qint64 got = 0;
+    for (;;) {
+      if (got == buffer.size()) {
+        if (buffer.size() >= limit) break;
+        buffer.resize(static_cast<qsizetype>(std::min<qint64>(limit, buffer.size() * 2 + 4096)));
+      }
+      const ssize_t n = ::read(fd, buffer.data() + got, static_cast<size_t>(buffer.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result = TReadFileResult::Failed;
+        e = errno;
+        break;
+      }
+      if (n == 0) break;
+      got += n;
+    }
+    if (result == TReadFileResult::Ok && got > maxBytes) {
+      result = TReadFileResult::TooLarge;
+      if (size) *size = got;
+    }
+    if (result == TReadFileResult::Ok) {
+      buffer.truncate(static_cast<qsizetype>(got));
+      bytes = buffer;
+    }
+  }
+  ::close(fd);
+  return failed(result, e);
+}
 
 bool SameFile(const QString &a, const QString &b) {
   TFileId ia, ib;

@@ -303,6 +303,9 @@ const TAppStringKey kKeys[] = {
               "The APEv2 tag of \"%s\" holds texts that are not UTF-8: they were read in the "
               "code page %s."),
     LANG_TEXT(Main, ReasonNoAudioReported, "ffmpeg reported no audio written"),
+    LANG_TEXT(Main, CoverNotAFile,
+              "The picture \"%s\" is not a regular file (a named pipe, a device or a link to one) "
+              "and was left out of the tag of \"%s\"."),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),

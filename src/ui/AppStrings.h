@@ -232,6 +232,7 @@ struct TMainModuleStrings {
   QString CauseReadOnlyFolder;
   QString ApeTagNotUtf8;
   QString ReasonNoAudioReported;
+  QString CoverNotAFile;
 };
 
 struct TErrorsModuleStrings {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <new>
 
 #include "TestSupport.h"
 #include "conversion/ConversionEngine.h"
@@ -318,6 +319,31 @@ TEST_F(Engine, NamesTakenOnlyByFailedRowsAreFree) {
     }
     EXPECT_EQ(outputs[0], outputs[1]) << c.Rows;
   }
+}
+
+// An exception out of a handler (here one that runs out of memory) ends the run: the
+// children are killed, their temporary files removed, and the error told.
+TEST_F(Engine, AnExceptionEndsTheRunAndRemovesTemporaryFiles) {
+  const QString dir = Dir(QStringLiteral("exception"));
+  Sine(dir + QStringLiteral("/a.ape"), 30.0);
+  Sine(dir + QStringLiteral("/b.ape"), 30.0);
+  QString error;
+  bool bothWriting = false;
+  const TRunRecord rec = Run(
+      dir, FileRows(dir, {QStringLiteral("a.ape"), QStringLiteral("b.ape")}), 2,
+      testsupport::SlowFFmpeg(tmp.path()), [&](TConversionEngine &engine, const TPlan &plan) {
+        QObject::connect(&engine, &TConversionEngine::jobProgress,
+                         [&, &plan = plan](int, const TJobProgress &) {
+                           bothWriting = QFileInfo(plan.Jobs.at(0).TempOutput).size() > 0 &&
+                                         QFileInfo(plan.Jobs.at(1).TempOutput).size() > 0;
+                           if (bothWriting) throw std::bad_alloc();
+                         });
+        QObject::connect(&engine, &TConversionEngine::runFinished, [&] { error = engine.Error(); });
+      });
+  EXPECT_TRUE(bothWriting);
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_TRUE(rec.order.isEmpty());  // no row is reported
+  EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("b.ape")}));
 }
 
 // Abort stops every running child: each gets "q"; the rows end "Aborted", their temporary

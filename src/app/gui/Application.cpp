@@ -97,6 +97,9 @@ int RunVelmora(const QStringList &args) {
     } catch (const std::exception &e) {
       ShowUnhandledError(QString::fromUtf8(e.what()));
       FormMain->LastRunExitStatus = 1;
+      // The run is over (its temporary files removed): an unattended run ends with status 1
+      // instead of waiting.
+      if (AppParams.RunParams.bAutoClose) FormMain->bProgramEndRequested = true;
     }
     // Whoever started an unattended run reads every entry of the error log, the notes about
     // files that were made included, on standard error: -SILENT=2 or a log of notes alone

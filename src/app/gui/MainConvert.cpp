@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <stdexcept>
 
 #include "app/gui/CategoryPanel.h"
 #include "app/gui/Main.h"
@@ -189,6 +190,8 @@ void TFormMain::RunConversion(const QString &scriptFile) {
   }
   // ffmpeg could not be started: the run ended; the program's error handler tells why.
   if (!r.StartError.isEmpty()) throw EOSError(r.StartErrorCode, r.StartError);
+  // An error ended the run (its temporary files are gone): the same handler tells what it was.
+  if (!r.Error.isEmpty()) throw std::runtime_error(r.Error.toStdString());
   if ((!r.ReachedEnd && r.CloseProgram) || bQuitAfterRun) {
     // Also when the user chose to quit during the run: it has ended now.
     bQuitAfterRun = false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -306,5 +307,34 @@ TEST_F(Unattended, NotesOfTheErrorLogReachStandardError) {
               0)
         << err.toStdString();
     EXPECT_TRUE(err.contains(c.Note)) << err.toStdString();
+  }
+}
+
+// A folder cover that is a link to /dev/zero or to a named pipe is left out with a note; the
+// run converts the tracks and ends (before, it read /dev/zero until memory ran out and then
+// waited for ever, or waited for ever for a writer of the pipe).
+TEST_F(Unattended, HostileFolderCoversAreLeftOut) {
+  const QString fifo = P(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString &target : {QStringLiteral("/dev/zero"), fifo}) {
+    const QString cue = P(QStringLiteral("cue%1").arg(target.size()));
+    Sine(cue + QStringLiteral("/disc.wav"), 2.0);
+    WriteFile(cue + QStringLiteral("/disc.cue"),
+              "FILE \"disc.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+              "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
+    ASSERT_TRUE(QFile::link(target, cue + QStringLiteral("/cover.jpg")));
+    const QString out = cue + QStringLiteral("/out");
+    // A bound on its memory, so that a regression cannot take the machine's.
+    QString err;
+    const int rc =
+        RunVelmoraHeadless({QStringLiteral("--as=3000000000"), program,
+                            QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                            QStringLiteral("-OUTDIR=") + out, cue + QStringLiteral("/disc.cue")},
+                           QString(), &err, QStringLiteral("prlimit"));
+    EXPECT_EQ(rc, 0) << target.toStdString() << err.toStdString();
+    EXPECT_EQ(Files(out), (QStringList{QStringLiteral("01. .mp3"), QStringLiteral("02. .mp3"),
+                                       QStringLiteral("playlist.m3u")}))
+        << target.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("is not a regular file"))) << err.toStdString();
   }
 }
