@@ -68,6 +68,19 @@ qint64 ProcessId();
 // does not exist.
 bool SameFile(const QString &a, const QString &b);
 
+// What a path names now, links followed: whether it exists, is a regular file, its size,
+// and what changes whenever the file is written or replaced (modification time to the
+// nanosecond, device and inode). False when it cannot be reached.
+struct TFileStamp {
+  bool Regular = false;
+  qint64 Size = 0;
+  qint64 ModifiedNs = 0;
+  quint64 Device = 0;
+  quint64 Inode = 0;
+  friend bool operator==(const TFileStamp &, const TFileStamp &) = default;
+};
+bool FileStampOf(const QString &path, TFileStamp &stamp);
+
 // Reads a whole file that must be a regular file of at most `maxBytes` bytes. It is opened
 // without waiting (a named pipe never blocks the reader) and checked on the open descriptor,
 // so what is read is what was checked; never more than `maxBytes` + 1 bytes are read, also

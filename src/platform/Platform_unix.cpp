@@ -120,6 +120,17 @@ bool FileIdOf(const QString &path, TFileId &id) {
 
 qint64 ProcessId() { return getpid(); }
 
+bool FileStampOf(const QString &path, TFileStamp &stamp) {
+  struct stat st {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  stamp.Regular = S_ISREG(st.st_mode);
+  stamp.Size = static_cast<qint64>(st.st_size);
+  stamp.ModifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.Device = static_cast<quint64>(st.st_dev);
+  stamp.Inode = static_cast<quint64>(st.st_ino);
+  return true;
+}
+
 TReadFileResult ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes,
                                 qint64 *size, int *error) {
   bytes.clear();
@@ -128,6 +139,12 @@ TReadFileResult ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray
     return r;
   };
   if (path.isEmpty()) return failed(TReadFileResult::NotFound, ENOENT);
+  // What is no regular file is not even opened; the descriptor is checked again below, in
+  // case the name changes in between.
+  struct stat named {};
+  if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+    return failed(errno == ENOENT ? TReadFileResult::NotFound : TReadFileResult::Failed, errno);
+  if (!S_ISREG(named.st_mode)) return failed(TReadFileResult::NotRegular, 0);
   const int fd =
       ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0)

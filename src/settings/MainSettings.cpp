@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/Platform.h"
 #include "settings/AppParams.h"
+#include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
 #include "util/IniFile.h"
 #include "util/KW_FileSystem.h"
+#include "util/KW_Strings.h"
 
 namespace {
 
@@ -24,6 +28,26 @@ QString ToolPath(const QString &value, const QString &fallback, const QString &p
 }
 
 }  // namespace
+
+QString SettingsFileProblem(const TIniFile &ini) {
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  QString reason;
+  switch (ini.State()) {
+    case TIniFile::TState::Missing:
+    case TIniFile::TState::Ok:
+      return {};
+    case TIniFile::TState::NotRegular:
+      reason = M.FileNotRegular;
+      break;
+    case TIniFile::TState::TooLarge:
+      reason = FormatLangStr(M.FileLargerThan, FormatSize(TIniFile::MaxFileBytes));
+      break;
+    case TIniFile::TState::Unreadable:
+      reason = FormatLangStr(M.FileUnreadable, platform::SystemErrorText(ini.ReadError()));
+      break;
+  }
+  return FormatLangStr(M.SettingsFileNotUsed, ini.FileName(), reason);
+}
 
 bool IsFirstRun(const QString &iniName) {
   if (!QFileInfo(iniName).isFile()) return true;

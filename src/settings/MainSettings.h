@@ -56,6 +56,10 @@ bool IsFirstRun(const QString &iniName);
 TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current,
                                QSize primaryScreen, const QString &programDir);
 
+// Why the settings file is not used although something stands under its name (a named
+// pipe, a device, a file too large or unreadable); empty when it is read or missing.
+QString SettingsFileProblem(const TIniFile &ini);
+
 // Writes the keys the program saves, in their order (the bounds only when not maximised).
 // Stops at the first key that cannot be written and returns false; the keys before it
 // stay written.

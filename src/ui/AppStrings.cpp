@@ -306,6 +306,9 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, CoverNotAFile,
               "The picture \"%s\" is not a regular file (a named pipe, a device or a link to one) "
               "and was left out of the tag of \"%s\"."),
+    LANG_TEXT(Main, SettingsFileNotUsed,
+              "The settings file \"%s\" is not read, and not written when Velmora ends: %s"),
+    LANG_TEXT(Main, FileLargerThan, "the file is larger than %s."),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),
@@ -443,10 +446,9 @@ TLangFileSections ParseLangFile(const QString &text) {
 }
 
 bool TAppStrings::LoadFromFile(const QString &fileName) {
-  if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return false;
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const TLangFileSections sections = ParseLangFile(DecodeText(f.readAll()));
+  QString text;
+  if (fileName.isEmpty() || !ReadTextFile(fileName, text)) return false;
+  const TLangFileSections sections = ParseLangFile(text);
   auto value = [&](const char *section, const char *key, QString &out) {
     const auto s = sections.constFind(QString::fromLatin1(section).toUpper());
     if (s == sections.constEnd()) return false;

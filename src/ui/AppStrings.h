@@ -233,6 +233,8 @@ struct TMainModuleStrings {
   QString ApeTagNotUtf8;
   QString ReasonNoAudioReported;
   QString CoverNotAFile;
+  QString SettingsFileNotUsed;
+  QString FileLargerThan;
 };
 
 struct TErrorsModuleStrings {

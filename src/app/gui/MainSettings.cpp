@@ -115,11 +115,13 @@ TMainSettings TFormMain::GetMainSettings() const {
 }
 
 void TFormMain::LoadSettingsFromIni() {
-  if (!QFileInfo(AppParams.IniName).isFile()) return;
+  const TIniFile ini(AppParams.IniName);
+  const QString problem = SettingsFileProblem(ini);
+  if (!problem.isEmpty()) ShowWarning(this, problem);
+  if (ini.State() != TIniFile::TState::Ok) return;
   const QScreen *screen = QGuiApplication::primaryScreen();
   const QSize screenSize = screen ? screen->size() : QSize(1920, 1080);
-  const TMainSettings s =
-      ReadMainSettings(TIniFile(AppParams.IniName), GetMainSettings(), screenSize, AppDir);
+  const TMainSettings s = ReadMainSettings(ini, GetMainSettings(), screenSize, AppDir);
 
   // Applied in the order of the file's keys: the language before the window's bounds.
   AppParams.AcceptAllMediaFiles = s.AcceptAllMediaFiles;

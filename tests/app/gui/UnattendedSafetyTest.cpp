@@ -338,3 +338,52 @@ TEST_F(Unattended, HostileFolderCoversAreLeftOut) {
     EXPECT_TRUE(err.contains(QStringLiteral("is not a regular file"))) << err.toStdString();
   }
 }
+
+// The program's own files at start-up: a settings file that is a named pipe, a link to
+// /dev/zero or 50 MB large is not read (a message says so) and the run goes on; a style
+// sheet that names a named pipe loads without it. Nothing waits on the pipes.
+TEST_F(Unattended, HostileSettingsAndStyleFilesDoNotStopTheStart) {
+  const QString folder = QFileInfo(program).path();
+  const QString ini = folder + QStringLiteral("/Velmora.ini");
+  Sine(P(QStringLiteral("a.ape")), 1.0);
+  auto run = [&](const char *what, bool message) {
+    QString err;
+    const QString out = P(QLatin1String(what));
+    EXPECT_EQ(Run({QStringLiteral("-OUTDIR=") + out, P(QStringLiteral("a.ape"))}, QString(), &err),
+              0)
+        << what << err.toStdString();
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/a.mp3")).isFile()) << what;
+    EXPECT_EQ(err.contains(QStringLiteral("The settings file \"") + ini +
+                           QStringLiteral("\" is not read")),
+              message)
+        << what << err.toStdString();
+  };
+  {
+    testsupport::TWatchedFifo fifo(ini);
+    ASSERT_TRUE(fifo.Ok());
+    run("fifo", true);
+    EXPECT_FALSE(fifo.WasOpened());
+  }
+  QFile::remove(ini);
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), ini));
+  run("zero", true);
+  QFile::remove(ini);
+  {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray junk = QByteArray("Junk=") + QByteArray(1019, 'j') + "\r\n";
+    f.write("[MAIN]\r\nLeft=10\r\n");
+    for (int i = 0; i < 50 * 1024; ++i) f.write(junk);
+  }
+  run("large", true);
+
+  // A style (chosen in the settings file) whose sheet names a named pipe.
+  WriteFile(ini, "[MAIN]\r\nStyleName=Evil\r\n");
+  WriteFile(folder + QStringLiteral("/styles/evil.qss"),
+            "/* Velmora style: Evil */\nQWidget { background-image: url(pipe.png); }\n"
+            "QCheckBox::indicator { image: url(pipe.png); }\n");
+  testsupport::TWatchedFifo pipe(folder + QStringLiteral("/styles/pipe.png"));
+  ASSERT_TRUE(pipe.Ok());
+  run("style", false);
+  EXPECT_FALSE(pipe.WasOpened());
+}
