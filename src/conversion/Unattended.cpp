@@ -237,8 +237,8 @@ int TUnattended::Convert() {
   // Nobody can look at an error window here: every entry of the log, the notes about files
   // that were made included, goes to standard error whatever -SILENT says.
   for (const QString &line : conversion.LogLines()) PrintLine(line);
-  if (!r.StartError.isEmpty() || !r.CloseProgram) return 2;
   if (!r.Error.isEmpty()) return 1;
+  if (!r.StartError.isEmpty() || !r.CloseProgram) return 2;
   if (r.PowerOff) platform::PowerOff();
   // 0 when every row went through; 1 when a row failed, the run was aborted, or a file named
   // for it could not be used.
