@@ -32,11 +32,30 @@ qint64 DurationLineMs(const QString &line) {
 
 }  // namespace
 
+void TJobConsole::Trim() {
+  // The head: what ffmpeg says first (inputs, outputs, the first errors).
+  qsizetype head = 0, headChars = 0;
+  while (head < KeptHeadLines && head + 1 < fLines.size() &&
+         headChars + fLines.at(head).size() <= MaxKeptChars / 4)
+    headChars += fLines.at(head++).size();
+  // Drop from after the head until three quarters of either bound are left, so trimming
+  // happens seldom; the newest line always stays.
+  qsizetype end = head, lines = fLines.size(), chars = fKeptChars;
+  while (end + 1 < fLines.size() && (lines > MaxKeptLines * 3 / 4 || chars > MaxKeptChars * 3 / 4)) {
+    chars -= fLines.at(end++).size();
+    --lines;
+  }
+  fLines.remove(head, end - head);
+  fKeptChars = chars;
+}
+
 bool TJobConsole::TakeLine(const QByteArray &bytes, bool newEntry) {
   // Console tools write in the locale's encoding (UTF-8 here).
   const QString line = QString::fromLocal8Bit(bytes);
+  if (!newEntry && !fLines.isEmpty()) fKeptChars -= fLines.constLast().size();
   ApplyConsoleLine(fLines, line, newEntry);
-  if (fLines.size() > MaxKeptLines) fLines.remove(KeptHeadLines, MaxKeptLines / 4);
+  fKeptChars += fLines.constLast().size();
+  if (fLines.size() > MaxKeptLines || fKeptChars > MaxKeptChars) Trim();
 
   if (!fOutputSeen) {
     if (line.startsWith(QLatin1String("Output #"))) {

@@ -13,10 +13,13 @@
 // not report through its exit code. Each line is looked at once, when it arrives.
 class TJobConsole {
  public:
-  // Lines kept for the error log. Beyond it the oldest lines after the first KeptHeadLines
-  // are dropped, so a child that prints without end cannot fill the memory.
+  // What is kept for the error log, in lines and in characters. Beyond either the oldest
+  // lines after the head (the first KeptHeadLines, at most a quarter of MaxKeptChars) are
+  // dropped, so a child that prints without end, or in very long lines, cannot fill the
+  // memory: a job keeps about 2 MB of console at most.
   static constexpr qsizetype MaxKeptLines = 4000;
   static constexpr qsizetype KeptHeadLines = 200;
+  static constexpr qsizetype MaxKeptChars = 1024 * 1024;
 
   // Takes output bytes of the child; true when the progress changed.
   bool Feed(const QByteArray &bytes);
@@ -41,7 +44,10 @@ class TJobConsole {
   bool TakeLine(const QByteArray &bytes, bool newEntry);
 
   TConsoleLineSplitter fSplitter;
+  void Trim();
+
   QStringList fLines;
+  qsizetype fKeptChars = 0;  // characters of fLines
   TProgressTracker fProgress;
   qint64 fInputDurationMs = -1;
   qint64 fDecodedMs = -1;

@@ -89,6 +89,23 @@ TEST(JobConsole, ManyWarningLinesCostLinearWork) {
   EXPECT_EQ(c.Lines().first(), QStringLiteral("[mp3 @ 0x1] Queue input is backward in time"));
 }
 
+// Lines at the splitter's length cap: what is kept is bounded in characters too (4000 such
+// lines would be 160 MB), with the first line and the newest one kept.
+TEST(JobConsole, KeptConsoleIsBoundedInCharacters) {
+  TJobConsole c;
+  c.Feed("Input #0, ape, from 'in.ape':\n");
+  const QByteArray longLine(TConsoleLineSplitter::MaxLineBytes, 'x');
+  for (int i = 0; i < 4000; ++i) c.Feed(longLine + '\n');
+  c.Feed("last line\n");
+  c.Finish();
+  qsizetype chars = 0;
+  for (const QString &line : c.Lines()) chars += line.size();
+  EXPECT_LE(chars, TJobConsole::MaxKeptChars);
+  EXPECT_GT(c.Lines().size(), 10);
+  EXPECT_EQ(c.Lines().first(), QStringLiteral("Input #0, ape, from 'in.ape':"));
+  EXPECT_TRUE(c.Lines().contains(QStringLiteral("last line")));
+}
+
 TEST(JobConsole, Verdicts) {
   struct Case {
     const char *name;
