@@ -201,7 +201,8 @@ void TUnattended::OpenCue(const QString &fileName) {
   if (fCue.NoEmbeddedSheet())
     fUser.Warn(FormatLangStr(CurrentAppStrings().Main.CueNoEmbeddedSheet, fCue.SheetFile()));
   if (fCue.Count() == 0) {
-    ReportProblem(fileName, CurrentAppStrings().Main.CueSheetNoTracks);
+    ReportProblem(fileName, fCue.TooManyTracks() ? CueTooManyTracksText()
+                                                 : CurrentAppStrings().Main.CueSheetNoTracks);
     fCuePage = page;
   }
 }

@@ -288,6 +288,7 @@ void TCUE::ClearAll() {
   AudioFileLengths.clear();
   UsedCodePage.clear();
   FileChoices.clear();
+  TooManyTracks = false;
 }
 
 bool TCUE::GetInfo() {
@@ -338,11 +339,15 @@ bool TCUE::GetInfoFromText(const QString &text) {
   for (const QString &line : lines) slText.append(CueTrim(line));
 
   qsizetype firstTrack = slText.size();
+  qsizetype trackLines = 0;
   for (qsizetype i = 0; i < slText.size(); ++i) {
     if (StartsWithKeyword(slText.at(i), kTrack)) {
-      firstTrack = i;
-      break;
+      if (trackLines++ == 0) firstTrack = i;
     }
+  }
+  if (trackLines > MaxCueTracks) {
+    TooManyTracks = true;
+    return false;
   }
 
   // Header.

@@ -168,6 +168,8 @@ class TCUE {
   // "Cuesheet" item, a FLAC "CUESHEET" comment); every FILE line then means that file.
   // GetInfo sets it from the file's extension; GetInfoFromBytes/Text take it as it is.
   bool Embedded = false;
+  // The sheet lists more than MaxCueTracks tracks: it was not read (no tracks).
+  bool TooManyTracks = false;
   // Files named by the sheet that do not exist and the files taken in their place.
   QList<TCueFileChoice> FileChoices;
   // Where the pregaps go, and whether the audio before track 1 is a track of its own (then
@@ -215,6 +217,10 @@ const TIndexInfo *PregapIndexOf(const TTrackInfo &track);
 // Sheets larger than this are not read: no real sheet comes near it, and a wrongly
 // chosen disc image must not be loaded into memory as text.
 constexpr qint64 MaxCueFileSize = 16 * 1024 * 1024;
+
+// A disc holds at most 99 tracks; a sheet of several discs or files may list more, but one
+// of thousands is no sheet Velmora can show or split track by track: it is refused.
+constexpr qsizetype MaxCueTracks = 999;
 
 // Removes leading and trailing characters with codes up to 32.
 QString CueTrim(const QString &s);

@@ -221,3 +221,8 @@ TCueTagTexts TCueTrackModel::TagTexts(int i) const {
 QString TCueTrackModel::CoverFile() const {
   return fSheetFile.isEmpty() ? QString() : FindFolderCover(QFileInfo(fSheetFile).path());
 }
+
+QString CueTooManyTracksText() {
+  return FormatLangStr(CurrentAppStrings().Main.CueSheetTooManyTracks,
+                       QString::number(MaxCueTracks));
+}

@@ -91,6 +91,8 @@ class TCueTrackModel : public QObject {
   QString SheetFile() const { return fSheetFile; }
   // The file named was an audio file and holds no sheet.
   bool NoEmbeddedSheet() const;
+  // The sheet lists more tracks than Velmora reads (MaxCueTracks): it was refused.
+  bool TooManyTracks() const { return fCue && fCue->TooManyTracks; }
   // Where the sheet came from and which audio files were taken for missing ones.
   QStringList Notes() const;
   // The track count and the audio length as the page shows them.
@@ -132,3 +134,6 @@ class TCueTrackModel : public QObject {
   TCueDiscFields fDisc;
   QList<TCueTrack> fTracks;
 };
+
+// Why a sheet of more than MaxCueTracks tracks is refused, in the current language.
+QString CueTooManyTracksText();

@@ -221,6 +221,8 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, UnknownSwitch,
               "no such file, nor a switch Velmora knows (velmora --help lists them)."),
     LANG_TEXT(Main, CueSheetNoTracks, "the file lists no tracks: it is not a CUE sheet."),
+    LANG_TEXT(Main, CueSheetTooManyTracks,
+              "the sheet lists more than %s tracks: it is not read (a disc holds 99)."),
     LANG_TEXT(Main, ListedIn, "(listed in \"%s\")"),
     LANG_TEXT(Main, InputsNotAdded, "These files were not added:"),
     LANG_TEXT(Main, AndMore, "... and %s more."),

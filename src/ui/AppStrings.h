@@ -180,6 +180,7 @@ struct TMainModuleStrings {
   QString FileNotAccepted;
   QString UnknownSwitch;
   QString CueSheetNoTracks;
+  QString CueSheetTooManyTracks;
   QString ListedIn;
   QString InputsNotAdded;
   QString AndMore;

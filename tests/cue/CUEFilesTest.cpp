@@ -565,6 +565,18 @@ TEST(CueSheet, TracksWithoutIndexAndVeryLongSheets) {
   EXPECT_EQ(cue.DiscInfo.Tracks[128].TrackStartTimeStr, QStringLiteral("04:16:00.000"));
   for (const TTrackInfo &t : cue.DiscInfo.Tracks)
     EXPECT_EQ(t.Problem.Kind, TCueProblemKind::None) << t.No;
+  EXPECT_FALSE(cue.TooManyTracks);
+
+  // Sheets up to MaxCueTracks tracks are read; one more is refused as a whole.
+  for (const qsizetype n : {MaxCueTracks, MaxCueTracks + 1}) {
+    QString sheet = QStringLiteral("FILE \"x.wav\" WAVE\n");
+    for (qsizetype i = 0; i < n; ++i)
+      sheet += QStringLiteral("TRACK %1 AUDIO\nINDEX 01 %2:00:00\n").arg(i % 100).arg(i);
+    const bool read = cue.GetInfoFromText(sheet);
+    EXPECT_EQ(read, n <= MaxCueTracks) << n;
+    EXPECT_EQ(cue.TooManyTracks, n > MaxCueTracks) << n;
+    EXPECT_EQ(cue.DiscInfo.TrackCount, n <= MaxCueTracks ? n : 0) << n;
+  }
 }
 
 TEST(CueSheet, AudioFileNamesAreTakenFromTheSheetsFolder) {

@@ -483,7 +483,10 @@ void TFormMain::ShowCueSheet(const QHash<QString, TVideoFileInfo> &probed) {
   lblCueFile->setText(fName);
   lblCueFile->setToolTip(fName);
   const TMainModuleStrings &M = AppStrings->Main;
-  if (CueTracks->NoEmbeddedSheet()) ShowWarning(this, FormatLangStr(M.CueNoEmbeddedSheet, fName));
+  if (CueTracks->TooManyTracks())
+    ShowWarning(this, FormatLangStr(M.InputProblem, fName, CueTooManyTracksText()));
+  else if (CueTracks->NoEmbeddedSheet())
+    ShowWarning(this, FormatLangStr(M.CueNoEmbeddedSheet, fName));
   const QStringList notes = CueTracks->Notes();
   lblCueAudioFileNote->setText(notes.join(QLatin1Char(' ')));
   lblCueAudioFileNote->setVisible(!notes.isEmpty());
