@@ -49,7 +49,8 @@ TOutputPlan PlanOutputFile(const TOutputNaming &naming, const QString &input,
                            const QString &inputDir, const QString &ext) {
   TOutputPlan plan;
   const QFileInfo in(input);
-  const QString inFolder = in.path();
+  // An input reached through a link under a readable name has its outputs beside the file.
+  const QString inFolder = platform::FolderBehindLink(in.path());
   if (naming.bAutoConvert && !naming.OutFile.isEmpty()) {
     plan.Case = TOutputNameCase::OutFile;
     plan.CueFolder = inFolder;
@@ -58,7 +59,7 @@ TOutputPlan PlanOutputFile(const TOutputNaming &naming, const QString &input,
     else if (!naming.OutDir.isEmpty())
       plan.FileName = JoinPath(naming.OutDir, naming.OutFile);
     else
-      plan.FileName = JoinPath(inputDir, naming.OutFile);
+      plan.FileName = JoinPath(platform::FolderBehindLink(inputDir), naming.OutFile);
     return plan;
   }
   if (naming.bAutoConvert && !naming.OutDir.isEmpty()) {
@@ -71,7 +72,8 @@ TOutputPlan PlanOutputFile(const TOutputNaming &naming, const QString &input,
   plan.Case = TOutputNameCase::Settings;
   if (naming.bOutDirIsInDir) {
     plan.CueFolder = inFolder;
-    plan.FileName = ChangeExt(input, ext);
+    plan.FileName =
+        ChangeExt(inFolder == in.path() ? input : JoinPath(inFolder, in.fileName()), ext);
   } else {
     plan.FolderToCreate = naming.edOutDir;
     plan.CueFolder = naming.edOutDir;

@@ -141,4 +141,14 @@ bool CreateShortcut(const QString &shellFolder, const QString &fileName, const T
                     QString *error = nullptr);
 bool DeleteShortcut(const QString &shellFolder, const QString &fileName, QString *error = nullptr);
 
+// A file whose name is not valid UTF-8 cannot be opened through Qt. This makes a symbolic
+// link to `path` (its bytes, absolute) named `name` in a private folder of this process, so
+// Qt, ffmpeg and the tag readers reach the file by a readable name. Each link gets a folder
+// of its own, removed with the link when the program ends. Empty when `path` is no regular
+// file or no link can be made.
+QString LinkUnderReadableName(const QByteArray &path, const QString &name);
+// The folder of the file a link of LinkUnderReadableName stands for, for a link's folder;
+// `folder` itself for every other folder.
+QString FolderBehindLink(const QString &folder);
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -405,6 +407,55 @@ bool DeleteShortcut(const QString &shellFolder, const QString &fileName, QString
   if (file.remove()) return true;
   if (error) *error = file.errorString();
   return false;
+}
+
+namespace {
+
+// The links of LinkUnderReadableName: link folder -> folder of the file behind it.
+struct TReadableNameLinks {
+  QByteArray Root;  // the private folder; empty until the first link
+  QHash<QString, QString> Folders;
+  std::vector<QByteArray> Made;  // links and their folders, in the order made
+  ~TReadableNameLinks() {
+    for (auto it = Made.rbegin(); it != Made.rend(); ++it)
+      if (::unlink(it->constData()) != 0) ::rmdir(it->constData());
+    if (!Root.isEmpty()) ::rmdir(Root.constData());
+  }
+};
+
+TReadableNameLinks &ReadableNameLinks() {
+  static TReadableNameLinks links;
+  return links;
+}
+
+}  // namespace
+
+QString LinkUnderReadableName(const QByteArray &path, const QString &name) {
+  if (!path.startsWith('/') || name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
+  struct stat st {};
+  if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  TReadableNameLinks &links = ReadableNameLinks();
+  if (links.Root.isEmpty()) {
+    QByteArray templ = QFile::encodeName(QDir::tempPath()) + "/velmora-names-XXXXXX";
+    if (!::mkdtemp(templ.data())) return {};
+    links.Root = templ;
+  }
+  const QByteArray folder = links.Root + '/' + QByteArray::number(qsizetype(links.Made.size()));
+  if (::mkdir(folder.constData(), 0700) != 0) return {};
+  links.Made.push_back(folder);
+  const QByteArray link = folder + '/' + QFile::encodeName(name);
+  if (::symlink(path.constData(), link.constData()) != 0) return {};
+  links.Made.push_back(link);
+  const qsizetype slash = path.lastIndexOf('/');
+  links.Folders.insert(QFile::decodeName(folder),
+                       slash <= 0 ? QStringLiteral("/") : QFile::decodeName(path.left(slash)));
+  return QFile::decodeName(link);
+}
+
+QString FolderBehindLink(const QString &folder) {
+  const TReadableNameLinks &links = ReadableNameLinks();
+  if (links.Folders.isEmpty()) return folder;
+  return links.Folders.value(QDir::cleanPath(folder), folder);
 }
 
 }  // namespace platform

@@ -1,10 +1,12 @@
 #include "settings/PROCS.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/Platform.h"
 #include "settings/FileList.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
@@ -39,6 +41,30 @@ QString SwitchFormProblem(const QString &arg) {
 }
 }  // namespace
 
+QByteArray EncodeArgument(const QString &arg) {
+  QByteArray out;
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < arg.size(); ++i) {
+    const char16_t c = arg.at(i).unicode();
+    if (c < 0xDC80 || c > 0xDCFF) continue;
+    out += QFile::encodeName(arg.mid(from, i - from));
+    out += static_cast<char>(c - 0xDC00);
+    from = i + 1;
+  }
+  return out + QFile::encodeName(arg.mid(from));
+}
+
+QString LinkForUndecodedName(const QString &arg) {
+  QByteArray path = EncodeArgument(arg);
+  if (!path.startsWith('/')) path = QFile::encodeName(QDir::currentPath()) + '/' + path;
+  const qsizetype slash = path.lastIndexOf('/');
+  // Only the file's own name may be undecoded: the outputs go into its folder by name.
+  if (!IsValidUtf8(path.left(slash))) return {};
+  const QString name = DecodeText(path.mid(slash + 1)).trimmed();
+  if (name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
+  return platform::LinkUnderReadableName(path, name);
+}
+
 void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActions &actions) {
   TRunParams &R = P.RunParams;
   // -CUE, wherever it stands: audio files named on the line are disc images whose CUE sheet
@@ -51,9 +77,15 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
     if (actions.ReportProblem) actions.ReportProblem(file, reason);
   };
   for (const QString &arg : args) {
-    const QString A = arg.trimmed();
+    QString A = arg.trimmed();
     // Bytes that are not UTF-8 cannot reach a file through Qt (they would name another
-    // file): neither a switch value nor a file name of this kind is used.
+    // file). A file of such a name in a folder whose name is UTF-8 is reached through a link
+    // named by its decoded name (the outputs take that name, beside the file); a switch
+    // value of this kind is not used.
+    if (HasUndecodedBytes(A) && !A.startsWith(QLatin1Char('-'))) {
+      const QString link = LinkForUndecodedName(A);
+      if (!link.isEmpty()) A = link;
+    }
     if (HasUndecodedBytes(A)) {
       report(A, M.FileNameNotUtf8);
       continue;

@@ -37,6 +37,13 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
 // shown (PrintableFileName) instead of silently turning into another name.
 QString DecodeArgument(const QByteArray &bytes);
 
+// The bytes of an argument DecodeArgument made.
+QByteArray EncodeArgument(const QString &arg);
+// A regular file named by an argument that is not UTF-8 (its folder's name being UTF-8):
+// the path of a link to it named by the decoded name (DecodeText's code-page detection),
+// empty when there is none.
+QString LinkForUndecodedName(const QString &arg);
+
 // The arguments of main() as the bytes they are (DecodeArgument), without the program name.
 QStringList ArgumentsOf(int argc, char **argv);
 
