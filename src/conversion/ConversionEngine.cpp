@@ -315,12 +315,11 @@ TJobResult TConversionEngine::Finalize(int i) {
   if (keep && job.Tag != TConversionJob::TTag::None) {
     // The tag goes into the temporary file, so a failure leaves no untagged final file.
     int error = 0;
-    const int rc =
-        job.Tag == TConversionJob::TTag::Ape
-            ? TagFromApe(job.Input, job.TempOutput, job.ParamsAudio, &r.LeftOutCovers, {}, &error,
-                         &codePage)
-            : TagFromCue(job.TempOutput, job.CueTags, job.ParamsAudio, job.CoverFile,
-                         &r.LeftOutCovers, {}, &error);
+    const int rc = job.Tag == TConversionJob::TTag::Ape
+                       ? TagFromApe(job.Input, job.TempOutput, job.ParamsAudio, &r.LeftOutCovers,
+                                    {}, &error, &codePage)
+                       : TagFromCue(job.TempOutput, job.CueTags, job.ParamsAudio, job.CoverFile,
+                                    &r.LeftOutCovers, {}, &error);
     if (rc != 0) {
       keep = false;
       reason = withCause(CurrentAppStrings().Main.ReasonTagNotWritten, error);

@@ -41,7 +41,8 @@ void TJobConsole::Trim() {
   // Drop from after the head until three quarters of either bound are left, so trimming
   // happens seldom; the newest line always stays.
   qsizetype end = head, lines = fLines.size(), chars = fKeptChars;
-  while (end + 1 < fLines.size() && (lines > MaxKeptLines * 3 / 4 || chars > MaxKeptChars * 3 / 4)) {
+  while (end + 1 < fLines.size() &&
+         (lines > MaxKeptLines * 3 / 4 || chars > MaxKeptChars * 3 / 4)) {
     chars -= fLines.at(end++).size();
     --lines;
   }

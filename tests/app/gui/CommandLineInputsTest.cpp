@@ -131,9 +131,10 @@ TEST_F(CommandLineInputsTest, FileNamesThatAreNotUtf8Convert) {
   ASSERT_FALSE(QFileInfo::exists(made));
 
   for (const bool outDir : {true, false}) {
-    const TRun r = outDir ? Convert({raw})
-                          : RunVelmora({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
-                                        QStringLiteral("-SILENT=2"), raw});
+    const TRun r = outDir
+                       ? Convert({raw})
+                       : RunVelmora({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                                     QStringLiteral("-SILENT=2"), raw});
     EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     const QString folder = outDir ? P(QStringLiteral("out")) : tmp.path();
     const QStringList mp3 = QDir(folder).entryList({QStringLiteral("*.mp3")}, QDir::Files);
@@ -145,7 +146,8 @@ TEST_F(CommandLineInputsTest, FileNamesThatAreNotUtf8Convert) {
     QFile::remove(folder + QLatin1Char('/') + mp3.first());
   }
   // The links are gone with the program.
-  EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("velmora-names-*")}, QDir::Dirs).isEmpty());
+  EXPECT_TRUE(
+      QDir(QDir::tempPath()).entryList({QStringLiteral("velmora-names-*")}, QDir::Dirs).isEmpty());
 }
 
 TEST_F(CommandLineInputsTest, MissingNamedFilesAndListEntriesAreReportedAndFailTheRun) {
