@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "platform/Platform.h"
 #include "util/KW_FileSystem.h"
@@ -77,37 +79,45 @@ TStylePalette ParseStylePalette(const QString &styleSheet) {
   return palette;
 }
 
-QString ResolveStyleSheetUrls(const QString &styleSheet, const QString &folder) {
+namespace {
+
+// Rewrites every url() of a style sheet for which `replace` gives a new url() (the whole
+// text); the others stay as they are.
+QString RewriteStyleUrls(const QString &styleSheet,
+                         const std::function<std::optional<QString>(const QString &)> &replace) {
   static const QRegularExpression re(QStringLiteral(R"(url\(\s*(["']?)(.*?)\1\s*\))"));
-  const QDir dir(folder);
   QString out;
   qsizetype last = 0;
   QRegularExpressionMatchIterator it = re.globalMatch(styleSheet);
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
-    const QString path = m.captured(2);
-    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || QDir::isAbsolutePath(path) ||
-        HasScheme(path))
-      continue;
-    const QString full = QDir::cleanPath(dir.absoluteFilePath(path));
-    // The quote that does not occur in the path encloses it.
-    const QChar quote = full.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
+    const std::optional<QString> url = replace(m.captured(2));
+    if (!url) continue;
     out += QStringView(styleSheet).mid(last, m.capturedStart() - last);
-    out += QStringLiteral("url(") + quote + full + quote + QLatin1Char(')');
+    out += *url;
     last = m.capturedEnd();
   }
   out += QStringView(styleSheet).mid(last);
   return out;
 }
 
+}  // namespace
+
+QString ResolveStyleSheetUrls(const QString &styleSheet, const QString &folder) {
+  const QDir dir(folder);
+  return RewriteStyleUrls(styleSheet, [&dir](const QString &path) -> std::optional<QString> {
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || QDir::isAbsolutePath(path) ||
+        HasScheme(path))
+      return std::nullopt;
+    const QString full = QDir::cleanPath(dir.absoluteFilePath(path));
+    // The quote that does not occur in the path encloses it.
+    const QChar quote = full.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
+    return QStringLiteral("url(") + quote + full + quote + QLatin1Char(')');
+  });
+}
+
 QString DropUnreadableStyleUrls(const QString &styleSheet) {
-  static const QRegularExpression re(QStringLiteral(R"(url\(\s*(["']?)(.*?)\1\s*\))"));
-  QString out;
-  qsizetype last = 0;
-  QRegularExpressionMatchIterator it = re.globalMatch(styleSheet);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    const QString path = m.captured(2);
+  return RewriteStyleUrls(styleSheet, [](const QString &path) -> std::optional<QString> {
     const QString local = path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
                               ? QUrl(path).toLocalFile()
                           : QDir::isAbsolutePath(path) ? path
@@ -115,13 +125,9 @@ QString DropUnreadableStyleUrls(const QString &styleSheet) {
     platform::TFileStamp stamp;
     if (local.isEmpty() || !platform::FileStampOf(local, stamp) ||
         (stamp.Regular && stamp.Size <= kMaxStyleImageSize))
-      continue;
-    out += QStringView(styleSheet).mid(last, m.capturedStart() - last);
-    out += QStringLiteral("url(\"\")");
-    last = m.capturedEnd();
-  }
-  out += QStringView(styleSheet).mid(last);
-  return out;
+      return std::nullopt;
+    return QStringLiteral("url(\"\")");
+  });
 }
 
 bool ReadStyleFile(const QString &fileName, TStyleFile &style) {
