@@ -96,7 +96,12 @@ void TUnattended::StartUp() {
   if (QFileInfo::exists(AppParams.LastProfileFile))
     LoadProfileInto(fSetup, AppParams.LastProfileFile);
 
-  if (!QFileInfo(AppParams.IniName).isFile()) return;
+  // A settings file that is no regular file of a sane size is named with its cause and left
+  // alone; the run goes on with the defaults.
+  const TIniFile ini(AppParams.IniName);
+  const QString problem = SettingsFileProblem(ini);
+  if (!problem.isEmpty()) PrintLine(QStringLiteral("Velmora: ") + problem);
+  if (ini.State() != TIniFile::TState::Ok) return;
   TMainSettings current;
   current.AcceptAllMediaFiles = AppParams.AcceptAllMediaFiles;
   current.ffmpeg = AppParams.ffmpeg;
@@ -109,7 +114,7 @@ void TUnattended::StartUp() {
   PutMainSettings(fSetup, current);
   // No screen: the window's bounds are not used here.
   const TMainSettings s =
-      ReadMainSettings(TIniFile(AppParams.IniName), current, QSize(1920, 1080), AppDir);
+      ReadMainSettings(ini, current, QSize(1920, 1080), AppDir);
   AppParams.AcceptAllMediaFiles = s.AcceptAllMediaFiles;
   AppParams.ffmpeg = s.ffmpeg;
   AppParams.MediaInfoDll = s.MediaInfoDll;
