@@ -4,6 +4,7 @@
 #include "app/gui/Application.h"
 #include "conversion/Unattended.h"
 #include "platform/Platform.h"
+#include "platform/net/NetFetcher.h"
 #include "settings/PROCS.h"
 
 int main(int argc, char **argv) {
@@ -18,11 +19,13 @@ int main(int argc, char **argv) {
   if (WantsAutoConvert(given) && !platform::HasDisplay()) {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Velmora"));
-    return RunUnattended(ArgumentsOf(argc, argv));
+    TNetFetcher network;
+    return RunUnattended(ArgumentsOf(argc, argv), &network);
   }
 
   TVelmoraApplication app(argc, argv);
   // Read again: the application object has taken Qt's own options (-platform, -style ...)
   // out of argv, and they are not files to add.
-  return RunVelmora(ArgumentsOf(argc, argv));
+  TNetFetcher network;
+  return RunVelmora(ArgumentsOf(argc, argv), &network);
 }

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "conversion/JobConsole.h"
+#include "conversion/OutputCheck.h"
 #include "conversion/OutputFiles.h"
 #include "platform/Platform.h"
 #include "process/ErrorLog.h"
@@ -129,11 +130,27 @@ void TConversionEngine::Start() {
   fPlaylist.clear();
   fOutputsMade = fFailures = 0;
   fLastTotal = -1;
+  if (fCheck)
+    connect(fCheck, &TOutputCheck::changed, this, [this] {
+      if (!fRunning) return;
+      ReportReady();
+      StartMore();
+    });
   StartMore();
 }
 
+int TConversionEngine::CheckChildren() const { return fCheck ? fCheck->RunningChildren() : 0; }
+
+bool TConversionEngine::WaitsForCheck(int i) const {
+  const TSlot &s = *fSlots[i];
+  const TConversionJob &job = fJobs.at(i);
+  return fCheck && !fAborting && s.Started && !s.StartFailed && !s.Aborted && s.ExitCode == 0 &&
+         !job.Skipped() && job.FailReason.isEmpty() && !fCheck->CanJudge(i);
+}
+
 void TConversionEngine::StartMore() {
-  while (!fAborting && fNextToStart < fJobs.size() && fRunningCount < fParallel) {
+  // The check's own children (the decode of the image) take places of their own.
+  while (!fAborting && fNextToStart < fJobs.size() && fRunningCount + CheckChildren() < fParallel) {
     const int i = fNextToStart++;
     const TConversionJob &job = fJobs.at(i);
     if (job.Skipped() || !job.FailReason.isEmpty()) {
@@ -213,6 +230,7 @@ void TConversionEngine::ChildEnded(int i, quint32 exitCode) {
   // The job has ended; it goes once its signal has returned.
   s.Job.release()->deleteLater();
   if (fRunningCount == 0) fGraceTimer->stop();
+  if (fCheck && !fAborting && exitCode == 0) fCheck->OutputWritten(i, fJobs.at(i).TempOutput);
   // The finished rows are reported before the next one starts: with one child at a time the
   // events come in the order of a run of one file after the other.
   ReportReady();
@@ -223,7 +241,8 @@ void TConversionEngine::ReportReady() {
   // A handler of jobFinished may call back (Abort); the outer call goes on reporting.
   if (fReporting || !fError.isEmpty()) return;
   fReporting = true;
-  while (fNextToReport < fNextToStart && fSlots[fNextToReport]->Ended) {
+  while (fNextToReport < fNextToStart && fSlots[fNextToReport]->Ended &&
+         !WaitsForCheck(fNextToReport)) {
     const int i = fNextToReport;
     const TJobResult r = Finalize(i);
     ++fNextToReport;
@@ -312,6 +331,15 @@ TJobResult TConversionEngine::Finalize(int i) {
     reason.clear();
   }
   QByteArray codePage;  // of APE tag texts that were not UTF-8
+  if (keep && fCheck && verdict == TJobVerdict::Ok) {
+    // The proof is decided on the temporary output, before the tag changes its bytes: an
+    // output that fails it is never placed.
+    r.Proof = fCheck->Judge(i, job.TempOutput);
+    if (r.Proof.Kind == TOutputVerdict::TKind::Failed) {
+      keep = false;
+      reason = r.Proof.Reason;
+    }
+  }
   if (keep && job.Tag != TConversionJob::TTag::None) {
     // The tag goes into the temporary file, so a failure leaves no untagged final file.
     int error = 0;
@@ -389,6 +417,7 @@ TJobResult TConversionEngine::Finalize(int i) {
 void TConversionEngine::FinishRun() {
   fRunning = false;
   fGraceTimer->stop();
+  if (fCheck) disconnect(fCheck, nullptr, this, nullptr);
   Q_EMIT runFinished();
 }
 
@@ -411,6 +440,7 @@ void TConversionEngine::EmitTotal() {
 void TConversionEngine::Abort() {
   if (!fRunning || fAborting) return;
   fAborting = true;
+  if (fCheck) fCheck->Abort();
   for (const auto &s : fSlots)
     if (s->Job) s->Job->Write("q");
   if (fRunningCount > 0) fGraceTimer->start(fGraceMs);
@@ -441,10 +471,15 @@ QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File) {
 
 QString JobStatusText(const TJobResult &r) {
   switch (r.Kind) {
-    case TJobResult::TKind::Done:
-      if (r.Exists == TOutputExists::Overwritten) return CurrentAppStrings().Main.OK_Overwritten;
-      if (r.Exists == TOutputExists::Renamed) return CurrentAppStrings().Main.OK_Renamed;
-      return CurrentAppStrings().Main.Done;
+    case TJobResult::TKind::Done: {
+      const TMainModuleStrings &M = CurrentAppStrings().Main;
+      const QString done = r.Exists == TOutputExists::Overwritten ? M.OK_Overwritten
+                           : r.Exists == TOutputExists::Renamed   ? M.OK_Renamed
+                                                                  : M.Done;
+      return r.Proof.Kind == TOutputVerdict::TKind::Passed
+                 ? done + QStringLiteral(", ") + M.Verified
+                 : done;
+    }
     case TJobResult::TKind::Skipped:
       return CurrentAppStrings().Main.Skipped;
     case TJobResult::TKind::Aborted:
@@ -452,6 +487,9 @@ QString JobStatusText(const TJobResult &r) {
     case TJobResult::TKind::Failed:
       break;
   }
+  // A failed proof says how the output differs from the image.
+  if (r.Proof.Kind == TOutputVerdict::TKind::Failed)
+    return CurrentAppStrings().Main.Error + QStringLiteral(": ") + r.Proof.Reason;
   const QString what =
       r.Ran && (r.ExitCode != 0 || r.Reason.isEmpty()) ? QString::number(r.ExitCode) : r.Reason;
   return CurrentAppStrings().Main.Error + QStringLiteral(" (") + what + QLatin1Char(')');

@@ -11,6 +11,7 @@
 #include "process/ProgressInfo.h"
 
 class QTimer;
+class TOutputCheck;
 
 // Progress of one running job, as the progress window shows it.
 struct TJobProgress {
@@ -48,6 +49,9 @@ class TConversionEngine : public QObject {
   void SetWorkDir(const QString &dir) { fWorkDir = dir; }
   // Grace period between "q" and the kill, in ms.
   void SetAbortGraceMs(int ms) { fGraceMs = ms; }
+  // Every output that ran well goes through `check` before it is tagged and placed; its
+  // own children count toward the parallel ones. Null: no check.
+  void SetOutputCheck(TOutputCheck *check) { fCheck = check; }
 
   // Starts the run and returns when it has ended; the event loop runs meanwhile.
   void Run();
@@ -101,6 +105,9 @@ class TConversionEngine : public QObject {
   template <typename F>
   void Guarded(F &&f);
   void Fail(const QString &error);
+  int CheckChildren() const;
+  // The job has ended well and its output waits for the check's verdict.
+  bool WaitsForCheck(int index) const;
 
   QList<TConversionJob> fJobs;
   std::vector<std::unique_ptr<TSlot>> fSlots;  // per job
@@ -120,6 +127,7 @@ class TConversionEngine : public QObject {
   int fStartErrorCode = 0;
   QString fError;
   QTimer *fGraceTimer = nullptr;
+  TOutputCheck *fCheck = nullptr;
   QStringList fPlaylist;
   int fOutputsMade = 0;
   int fFailures = 0;

@@ -42,7 +42,27 @@ struct TConversionJob {
   // Set when the row fails before ffmpeg could start; no ffmpeg runs for it.
   QString FailReason;
 
+  // A CUE track cut at its sheet's exact frames: where it lies in its audio file, in CD
+  // frames (1/75 s); EndFrames -1: to the end of the file. -1 start: no exact cut (times
+  // typed by hand), so no sample can be compared with the image.
+  qint64 CutStartFrames = -1;
+  qint64 CutEndFrames = -1;
+  // The encoder settings change the samples themselves (the volume), not only their rate or
+  // format: a lossless output then holds other samples than its source.
+  bool SamplesAltered = false;
+
   bool Skipped() const { return Exists == TOutputExists::Skipped || Output.isEmpty(); }
+};
+
+// What the proof of a CUE split says of one output (its track against the image).
+struct TOutputVerdict {
+  enum class TKind {
+    NotChecked,  // no proof was made (Reason may say why)
+    Passed,      // the output holds what the image holds between the track's bounds
+    Failed,      // it does not: Reason says how ("length differs by 3 samples")
+  };
+  TKind Kind = TKind::NotChecked;
+  QString Reason;
 };
 
 // What became of a job, reported in list order.
@@ -66,4 +86,6 @@ struct TJobResult {
   // Notes for the error log (entries without a number) about a row that made its output:
   // covers left out, tag texts read in another code page.
   QStringList Notes;
+  // The proof of the output, decided on it before it was placed.
+  TOutputVerdict Proof;
 };

@@ -1,6 +1,7 @@
 #include "conversion/ConversionRun.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
 
 #include "conversion/OutputFiles.h"
@@ -29,6 +30,15 @@ TPlanSettings MakePlanSettings(const TEncoderControls &c, bool outDirIsInDir, co
   return s;
 }
 
+TVerifyOptions EffectiveVerifyOptions(bool proof, bool accurateRip, bool stopOnLogMismatch,
+                                      const TRunParams &run) {
+  TVerifyOptions v;
+  v.Proof = run.Verify < 0 ? proof : run.Verify == 1;
+  v.AccurateRip = v.Proof && (accurateRip || run.bVerifyAccurateRip);
+  v.StopOnLogMismatch = v.Proof && (stopOnLogMismatch || run.bVerifyStop);
+  return v;
+}
+
 QString FFmpegNotFoundText() {
   return FormatLangStr(CurrentAppStrings().Main.FFmpegNotExists,
                        QStringLiteral("Velmora_PORTABLE.zip"), QStringLiteral("Velmora"));
@@ -55,6 +65,9 @@ void TConversionRun::SetRows(const QList<TJobRow> &rows) {
   fCue = false;
   fDiscTitle.clear();
   fCueCover.clear();
+  fSheet = TCUE();
+  fSheetFile.clear();
+  fCueRows.clear();
 }
 
 void TConversionRun::SetCueTracks(const TCueTrackModel &tracks) {
@@ -62,6 +75,10 @@ void TConversionRun::SetCueTracks(const TCueTrackModel &tracks) {
   fCue = true;
   fDiscTitle = tracks.Disc().Title;
   fCueCover = tracks.CoverFile();
+  fSheet = tracks.Sheet();
+  fSheetFile = tracks.SheetFile();
+  fCueRows.clear();
+  for (int i = 0; i < tracks.Count(); ++i) fCueRows.append({i, tracks.Track(i).SheetNo});
 }
 
 TPlan TConversionRun::Plan() const {
@@ -81,6 +98,7 @@ void TConversionRun::Abort() {
   if (!fRunning || fAbortRequested) return;
   fAbortRequested = true;
   if (fEngine) fEngine->Abort();
+  if (fProof) fProof->Abort();
 }
 
 TRunResult TConversionRun::Run() {
@@ -178,10 +196,44 @@ void TConversionRun::RunEngine(const TPlan &plan, TRunResult &result) {
     result.AbortForced = true;
     Q_EMIT abortForced();
   });
+  // The proof of a CUE split: the image's decode runs beside the tracks, and every track is
+  // judged before it is placed.
+  std::unique_ptr<TSplitProof> proof;
+  if (fCue && fOptions.Verify.Proof) {
+    TSplitProof::TOptions po;
+    po.FFmpeg = fOptions.FFmpeg;
+    po.StopOnLogMismatch = fOptions.Verify.StopOnLogMismatch;
+    po.AccurateRip = fOptions.Verify.AccurateRip;
+    po.Fetcher = fOptions.Verify.Fetcher;
+    po.ArBase = fOptions.Verify.ArBase;
+    po.ArTimeoutMs = fOptions.Verify.ArTimeoutMs;
+    proof = std::make_unique<TSplitProof>(po, plan.Jobs, fSheet, fSheetFile, fCueRows);
+    connect(proof.get(), &TSplitProof::note, this,
+            [this](const QString &text) { AddLogEntry(text, 0); });
+    connect(proof.get(), &TSplitProof::trackNote, this, &TConversionRun::cueTrackNote);
+    connect(proof.get(), &TSplitProof::stopRequested, this, [&](const QString &reason) {
+      // Nothing has been placed yet: the split stops here.
+      AddLogEntry(reason, ++fErrorCount);
+      engine.Abort();
+    });
+    engine.SetOutputCheck(proof.get());
+  }
+  fProof = proof.get();
+  struct TForgetProof {
+    TSplitProof *&proof;
+    ~TForgetProof() { proof = nullptr; }
+  } forgetProof{fProof};
+
   connect(&engine, &TConversionEngine::jobFinished, this, [&](int job, const TJobResult &r) {
     if (!r.LogText.isEmpty()) AddLogEntry(r.LogText, ++fErrorCount);
     // Notes, not errors: the file itself was converted and tagged.
     for (const QString &note : r.Notes) AddLogEntry(note, 0);
+    // A track that was converted but could not be proved: said, not failed.
+    if (r.Kind == TJobResult::TKind::Done && r.Proof.Kind == TOutputVerdict::TKind::NotChecked &&
+        !r.Proof.Reason.isEmpty())
+      AddLogEntry(FormatLangStr(CurrentAppStrings().Main.ProofNotMade,
+                                QFileInfo(r.Output).fileName(), r.Proof.Reason),
+                  0);
     switch (r.Kind) {
       case TJobResult::TKind::Done:
         ++result.Converted;
@@ -203,8 +255,15 @@ void TConversionRun::RunEngine(const TPlan &plan, TRunResult &result) {
   engine.SetFFmpeg(fOptions.FFmpeg);
   engine.SetParallel(fOptions.Parallel);
   engine.SetAbortGraceMs(fOptions.AbortGraceMs);
+  if (proof) proof->Start();
   engine.Run();
   result.Signal = engine.TerminatedBySignal();
+  if (proof) {
+    if (result.Signal != 0 || engine.AbortRequested() || fAbortRequested)
+      proof->Abort();
+    else
+      WaitForProof(*proof, result);
+  }
   if (engine.AbortRequested() || fAbortRequested) result.AbortSeen = true;
   if (!engine.StartError().isEmpty()) {
     // ffmpeg could not be started: the run ended.
@@ -228,6 +287,17 @@ void TConversionRun::RunEngine(const TPlan &plan, TRunResult &result) {
                     fOptions.Settings.Policy);
   result.ReachedEnd = true;
   result.ExitStatus = (fErrorCount > 0 || result.AbortSeen || result.Signal != 0) ? 1 : 0;
+}
+
+void TConversionRun::WaitForProof(TSplitProof &proof, TRunResult &result) {
+  if (proof.Finished()) return;
+  platform::TTerminationSignals signalWatch([&](int sig) {
+    result.Signal = sig;
+    proof.Abort();
+  });
+  QEventLoop loop;
+  connect(&proof, &TSplitProof::finished, &loop, &QEventLoop::quit);
+  if (!proof.Finished()) loop.exec();
 }
 
 void TConversionRun::DecideEnd(TRunResult &result) const {

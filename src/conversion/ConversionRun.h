@@ -7,9 +7,12 @@
 #include "conversion/ConversionEngine.h"
 #include "conversion/EncodingParams.h"
 #include "conversion/JobPlanner.h"
+#include "conversion/SplitProof.h"
+#include "cue/AccurateRip.h"
 #include "settings/AppParams.h"
 
 class TCueTrackModel;
+class TFetcher;
 
 // One conversion run, from its checks to its exit status: whether ffmpeg is there and the
 // output folder can be made, the plan, the engine run (or, in script mode, the script), the
@@ -25,6 +28,18 @@ class TRunUser {
   virtual void Warn(const QString &text) = 0;
 };
 
+// What a CUE split proves besides converting: every track against the image (and the image
+// against its rip log), the image against the AccurateRip database, and whether a difference
+// from the rip log stops the split.
+struct TVerifyOptions {
+  bool Proof = false;
+  bool AccurateRip = false;
+  bool StopOnLogMismatch = false;
+  TFetcher *Fetcher = nullptr;  // the network; none: AccurateRip is not looked up
+  QString ArBase = QString::fromLatin1(kArDatabaseBase);
+  int ArTimeoutMs = kArLookupTimeoutMs;
+};
+
 struct TRunOptions {
   // Script mode: the decisions of a run written as a shell script into ScriptFile; nothing
   // runs.
@@ -37,6 +52,7 @@ struct TRunOptions {
   bool SavePlaylist = false;  // a CUE run writes its M3U playlist ("Save M3U list")
   int AfterConversion = enc::acDoNothing;
   int AbortGraceMs = 1000;  // between "q" and the kill
+  TVerifyOptions Verify;    // CUE runs
   // The progress window is shown: not in script mode, not in a command-line run with -SILENT.
   bool ShowsProgress() const { return !ScriptOnly && !(Run.bAutoConvert && Run.Silent >= 1); }
 };
@@ -104,6 +120,9 @@ class TConversionRun : public QObject {
   void totalProgress(int percent);
   // An entry of the error log; `number` 0 is a note (no "Error #").
   void logEntry(const QString &text, int number);
+  // What the rip log and AccurateRip say of the track of a CUE row (its index in the list,
+  // checked or not): "matches the rip log; AccurateRip: accurate, confidence 5".
+  void cueTrackNote(int rowIndex, const QString &text);
   void abortForced();
   // An invalid encoder setting ended the run at the row `rowIndex`.
   void stoppedAtRow(int rowIndex);
@@ -115,6 +134,9 @@ class TConversionRun : public QObject {
   bool MakeOutputFolder(TRunResult &result);
   void RunScript(const TPlan &plan, TRunResult &result);
   void RunEngine(const TPlan &plan, TRunResult &result);
+  // Waits until the proof has done its work (the rest of the image's decode, the AccurateRip
+  // answer); a termination signal or Abort() ends it.
+  void WaitForProof(TSplitProof &proof, TRunResult &result);
   void DecideEnd(TRunResult &result) const;
 
   TRunUser &fUser;
@@ -123,6 +145,11 @@ class TConversionRun : public QObject {
   bool fCue = false;
   QString fDiscTitle;  // the playlist's name
   QString fCueCover;   // the image beside the sheet, the front cover of every track
+  // The sheet and every row of the list, for the proof of the split.
+  TCUE fSheet;
+  QString fSheetFile;
+  QList<TSplitProof::TRow> fCueRows;
+  TSplitProof *fProof = nullptr;
   bool fRunning = false;
   bool fAbortRequested = false;
   int fErrorCount = 0;
@@ -135,6 +162,12 @@ class TConversionRun : public QObject {
 // and the folder the program was started from.
 TPlanSettings MakePlanSettings(const TEncoderControls &c, bool outDirIsInDir, const TRunParams &run,
                                const QString &cueMask, const QString &startDir);
+
+// What a CUE split proves: the settings (proof, AccurateRip, stop on a rip-log mismatch) with
+// the command line's -VERIFY over them. AccurateRip and the stop need the proof (they use its
+// decode of the image).
+TVerifyOptions EffectiveVerifyOptions(bool proof, bool accurateRip, bool stopOnLogMismatch,
+                                      const TRunParams &run);
 
 // The warning shown when no ffmpeg can be found.
 QString FFmpegNotFoundText();

@@ -125,6 +125,11 @@ TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settin
     job.CueTags = row.CueTags;
     if (cue) job.CoverFile = settings.CueCover;
     job.AddToPlaylist = cue && format.Playlist;
+    job.SamplesAltered = ep.AudioVolume != 100;
+    if (cue && row.CueCutStartFrames >= 0) {
+      job.CutStartFrames = row.CueCutStartFrames;
+      job.CutEndFrames = row.CueCutEndFrames;
+    }
 
     if (cue) {
       job.StartMs = std::max<qint64>(0, CueTimeMs(SubItem(row.CueSubItems, 2)));
@@ -182,6 +187,10 @@ QList<TJobRow> CueJobRows(const TCueTrackModel &tracks) {
     r.CueTags = tracks.TagTexts(i);
     r.CueExactStart = t.ExactStart();
     r.CueExactDuration = t.ExactDuration();
+    if (t.CutIsExact()) {
+      r.CueCutStartFrames = t.CutStartFrames;
+      r.CueCutEndFrames = t.CutEndFrames;
+    }
     // A track whose sheet gives it unusable times, and an input that is gone, a folder or a
     // named pipe, fail with the reason and no ffmpeg run.
     r.FailReason = t.Problem;

@@ -34,6 +34,9 @@ struct TJobRow {
   // What ffmpeg gets in place of the start and duration texts (TEncoderControls).
   std::optional<QString> CueExactStart;
   std::optional<QString> CueExactDuration;
+  // The exact cut in CD frames when ffmpeg gets it (TConversionJob::CutStartFrames).
+  qint64 CueCutStartFrames = -1;
+  qint64 CueCutEndFrames = -1;
   // Set when the row cannot be converted (a CUE track whose times are invalid, an input that
   // is not a regular file): it fails with this text and no ffmpeg runs for it.
   QString FailReason;

@@ -1,5 +1,6 @@
 #include "conversion/Unattended.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include "cue/CueTrackModel.h"
 #include "media/FFmpegProbe.h"
 #include "platform/Platform.h"
+#include "process/ErrorLog.h"
 #include "settings/AppParams.h"
 #include "settings/FileList.h"
 #include "settings/MainSettings.h"
@@ -38,6 +40,7 @@ class TConsoleRunUser : public TRunUser {
 // The program without its windows: what they would hold, as plain values.
 class TUnattended {
  public:
+  explicit TUnattended(TFetcher *fetcher) : fFetcher(fetcher) {}
   int Run(const QStringList &args);
 
  private:
@@ -49,6 +52,7 @@ class TUnattended {
   void OpenCue(const QString &fileName);
   int Convert();
 
+  TFetcher *fFetcher;
   TConsoleRunUser fUser;
   TRunSetup fSetup;
   QList<TJobRow> fRows;  // the file list; every entry checked
@@ -230,6 +234,9 @@ int TUnattended::Convert() {
   options.Parallel = EffectiveParallelConversions(AppParams.ParallelConversions);
   options.SavePlaylist = fSetup.CueSaveM3u;
   options.AfterConversion = fSetup.AfterConversion;
+  options.Verify = EffectiveVerifyOptions(fSetup.CueVerify, fSetup.CueAccurateRip,
+                                          fSetup.CueStopOnLogMismatch, run);
+  options.Verify.Fetcher = fFetcher;
 
   TConversionRun conversion(fUser);
   conversion.SetOptions(options);
@@ -237,12 +244,34 @@ int TUnattended::Convert() {
     conversion.SetCueTracks(fCue);
   else
     conversion.SetRows(fRows);
+  // The proof of a split is told track by track, and its notes (rip log, AccurateRip) as
+  // they come, unless nothing but the exit status is wanted; the error log at the end then
+  // holds the errors alone.
+  const bool proofTold = fCuePage && options.Verify.Proof && run.Silent != 2;
+  QStringList errorLines;
+  if (proofTold) {
+    QObject::connect(&conversion, &TConversionRun::jobFinished,
+                     [](const TConversionJob &job, const TJobResult &r) {
+                       if (r.Proof.Kind == TOutputVerdict::TKind::NotChecked) return;
+                       PrintLine(QStringLiteral("Velmora: ") + QFileInfo(job.Output).fileName() +
+                                 QStringLiteral(": ") + JobStatusText(r));
+                     });
+    QObject::connect(
+        &conversion, &TConversionRun::logEntry, [&errorLines](const QString &text, int number) {
+          if (number > 0) {
+            errorLines += ErrorLogEntryLines(text, number, QDateTime::currentDateTime());
+            return;
+          }
+          for (const QString &line : text.split(QStringLiteral("\r\n")))
+            PrintLine(QStringLiteral("Velmora: ") + line);
+        });
+  }
   const TRunResult r = conversion.Run();
   if (!r.StartError.isEmpty()) fUser.Warn(r.StartError);
   if (!r.Error.isEmpty()) fUser.Warn(r.Error);
   // Nobody can look at an error window here: every entry of the log, the notes about files
   // that were made included, goes to standard error whatever -SILENT says.
-  for (const QString &line : conversion.LogLines()) PrintLine(line);
+  for (const QString &line : proofTold ? errorLines : conversion.LogLines()) PrintLine(line);
   if (!r.Error.isEmpty()) return 1;
   if (!r.StartError.isEmpty() || !r.CloseProgram) return 2;
   if (r.PowerOff) platform::PowerOff();
@@ -260,9 +289,9 @@ QString InputProblemLine(const QString &file, const QString &reason, const QStri
   return line + QLatin1Char(' ') + FormatLangStr(M.ListedIn, PrintableFileName(listFile));
 }
 
-int RunUnattended(const QStringList &args) {
+int RunUnattended(const QStringList &args, TFetcher *fetcher) {
   try {
-    TUnattended program;
+    TUnattended program(fetcher);
     return program.Run(args);
   } catch (const std::exception &e) {
     PrintLine(QStringLiteral("Velmora: ") + QString::fromUtf8(e.what()));

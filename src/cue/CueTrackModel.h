@@ -58,12 +58,18 @@ struct TCueTrack {
   QString ExactDurationText;
   QString FilledStart;
   QString FilledDuration;
+  // The cut in CD frames (1/75 s) of its audio file; CutEndFrames -1: to the end of the file.
+  qint64 CutStartFrames = -1;
+  qint64 CutEndFrames = -1;
   // Why the sheet's times of this track are unusable; empty when they are fine.
   QString Problem;
   bool Checked = true;
 
   std::optional<QString> ExactStart() const;
   std::optional<QString> ExactDuration() const;
+  // ffmpeg gets the exact cut (no time typed by hand): the track's samples are those of its
+  // audio file between CutStartFrames and CutEndFrames.
+  bool CutIsExact() const { return ExactStart().has_value() && ExactDuration().has_value(); }
   TCueTrackTexts Texts() const;
 };
 

@@ -28,6 +28,12 @@ struct TRunParams {
   QString OutDir;
   int Silent = 0;
   bool bSaveHtml = true;
+  // -VERIFY[=ON|OFF|AR|STOP,...]: the proof of a CUE split and its rip-log check for this run
+  // (-1: as the settings say, 0 off, 1 on); AR also looks the image up in AccurateRip, STOP
+  // stops the split when the image differs from its rip log.
+  int Verify = -1;
+  bool bVerifyAccurateRip = false;
+  bool bVerifyStop = false;
 };
 
 struct TAppParams {

@@ -85,6 +85,9 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   const int gaps = integer("CueGaps", s.CueGaps);
   if (gaps >= 0 && gaps <= 2) s.CueGaps = gaps;
   s.CueHiddenTrack = boolean("CueHiddenTrack", s.CueHiddenTrack);
+  s.CueVerify = boolean("CueVerify", s.CueVerify);
+  s.CueAccurateRip = boolean("CueAccurateRip", s.CueAccurateRip);
+  s.CueStopOnLogMismatch = boolean("CueStopOnLogMismatch", s.CueStopOnLogMismatch);
   s.cpOutputCollapsed = boolean("cpOutputCollapsed", s.cpOutputCollapsed);
   s.cpProfileCollapsed = boolean("cpProfileCollapsed", s.cpProfileCollapsed);
   s.cpAudioCollapsed = boolean("cpAudioCollapsed", s.cpAudioCollapsed);
@@ -148,7 +151,9 @@ bool WriteMainSettings(TIniFile &ini, const TMainSettings &s) {
         integer("cbAfterConversion", s.cbAfterConversion) && boolean("OutIn", s.OutIn) &&
         str("OutDir", s.OutDir) && str("CueFileMask", s.CueFileMask) &&
         boolean("CueSaveM3u", s.CueSaveM3u) && integer("CueGaps", s.CueGaps) &&
-        boolean("CueHiddenTrack", s.CueHiddenTrack)))
+        boolean("CueHiddenTrack", s.CueHiddenTrack) && boolean("CueVerify", s.CueVerify) &&
+        boolean("CueAccurateRip", s.CueAccurateRip) &&
+        boolean("CueStopOnLogMismatch", s.CueStopOnLogMismatch)))
     return false;
   for (int i = 0; i < 5; ++i)
     if (!integer(QByteArray("lvColumn" + QByteArray::number(i + 1)).constData(), s.lvColumn[i]))

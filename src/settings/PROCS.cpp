@@ -38,6 +38,32 @@ QString SwitchFormProblem(const QString &arg) {
   if (name == QLatin1String("-SILENT"))
     return FormatLangStr(M.SwitchValues, name, QStringLiteral("0, 1, 2"));
   return {};
+// The value of -VERIFY (upper case, "" or "=..."): a list of ON, OFF, AR and STOP. False,
+// nothing changed, for a word it does not know.
+bool ReadVerifySwitch(const QString &value, TRunParams &R) {
+  TRunParams r = R;
+  r.Verify = 1;
+  if (value.startsWith(QLatin1Char('='))) {
+    for (const QString &word : value.mid(1).split(QLatin1Char(','))) {
+      const QString w = word.trimmed();
+      if (w == QLatin1String("ON") || w == QLatin1String("1") || w == QLatin1String("TRUE")) {
+        r.Verify = 1;
+      } else if (w == QLatin1String("OFF") || w == QLatin1String("0") ||
+                 w == QLatin1String("FALSE")) {
+        r.Verify = 0;
+        r.bVerifyAccurateRip = r.bVerifyStop = false;
+      } else if (w == QLatin1String("AR")) {
+        r.bVerifyAccurateRip = true;
+      } else if (w == QLatin1String("STOP")) {
+        r.bVerifyStop = true;
+      } else {
+        return false;
+      }
+    }
+    if (r.Verify == 0 && (r.bVerifyAccurateRip || r.bVerifyStop)) r.Verify = 1;
+  }
+  R = r;
+  return true;
 }
 }  // namespace
 
@@ -157,6 +183,8 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
       R.OutDir = NormalizeDir(valueAfter(QStringLiteral("-OUTDIR=")));
     } else if (starts("-OUTFILE=")) {
       R.OutFile = valueAfter(QStringLiteral("-OUTFILE="));
+    } else if (U == QLatin1String("-VERIFY") || starts("-VERIFY=")) {
+      if (!ReadVerifySwitch(U.mid(7).remove(QLatin1Char('"')), R)) report(A, M.UnknownSwitch);
     } else if (!A.isEmpty()) {
       const QString problem = InputFileProblem(A);
       if (!problem.isEmpty()) {

@@ -245,6 +245,10 @@ const TAppStringKey kKeys[] = {
         "  -OUTFILE=name         output file name of an unattended run\\n"
         "  -PROFILE=name         load an encoder profile (DEFAULT: the default settings)\\n"
         "  -CUE                  named audio files are disc images that carry their CUE sheet\\n"
+        "  -VERIFY[=ON|OFF|AR|STOP,...]   a CUE split proves every track against the image and\\n"
+        "                        compares the image with its rip log (ON; OFF: neither);\\n"
+        "                        AR: also with AccurateRip (network); STOP: stop on a rip-log "
+        "mismatch\\n"
         "  -FFMPEG=path          use this ffmpeg\\n"
         "  -FFPLAY=path          use this ffplay\\n"
         "  -MEDIAINFO=path       use this MediaInfo library\\n"
@@ -311,6 +315,51 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, SettingsFileNotUsed,
               "The settings file \"%s\" is not read, and not written when Velmora ends: %s"),
     LANG_TEXT(Main, FileLargerThan, "the file is larger than %s."),
+    LANG_TEXT(Main, Verified, "verified"),
+    LANG_TEXT(Main, ProofLengthDiffers, "length differs by %s samples"),
+    LANG_TEXT(Main, ProofSamplesDiffer, "the samples differ from the image"),
+    LANG_TEXT(Main, ProofTimesTyped, "its times were typed by hand"),
+    LANG_TEXT(Main, ProofImageShort, "the image ends before the track does"),
+    LANG_TEXT(Main, ProofCannotRead, "the output could not be read (%s)"),
+    LANG_TEXT(Main, ProofNoLameHeader, "the MP3 file has no LAME header that gives its length"),
+    LANG_TEXT(Main, ProofNotMade, "\"%s\" was converted but not proved: %s"),
+    LANG_TEXT(Main, LogNotRead, "The rip log \"%s\" was not read: %s"),
+    LANG_TEXT(Main, LogCannotRead, "it cannot be read"),
+    LANG_TEXT(Main, LogTooLarge, "it is larger than 4 MiB"),
+    LANG_TEXT(Main, LogNotALog, "it is no EAC or XLD log in English"),
+    LANG_TEXT(Main, LogHeader, "Rip log \"%s\" (%s):"),
+    LANG_TEXT(Main, TrackNote, "Track %s: %s"),
+    LANG_TEXT(Main, LogMatches, "matches the rip log"),
+    LANG_TEXT(Main, LogDiffers, "differs from the rip log (image damaged or changed)"),
+    LANG_TEXT(Main, LogNotInLog, "not in the rip log"),
+    LANG_TEXT(Main, LogImageMatches, "The whole image matches the rip log."),
+    LANG_TEXT(Main, LogImageDiffers,
+              "The whole image differs from the rip log (damaged or changed)."),
+    LANG_TEXT(Main, LogStopped,
+              "The split was stopped before any track was placed: the image differs from its rip "
+              "log \"%s\"."),
+    LANG_TEXT(Main, DiscNotChecked,
+              "The image was not compared with its rip log or AccurateRip: %s"),
+    LANG_TEXT(Main, DiscNotCdAudio, "it is not CD audio (16-bit stereo at 44 100 Hz)"),
+    LANG_TEXT(Main, DiscSeveralFiles, "its tracks play from several audio files"),
+    LANG_TEXT(Main, DiscNoIndex01, "track %s has no INDEX 01"),
+    LANG_TEXT(Main, DiscBackwards, "the times of track %s go backwards"),
+    LANG_TEXT(Main, DiscDataTrack, "track %s is a data track"),
+    LANG_TEXT(Main, DiscPartFrame, "the image is not a whole number of CD frames long"),
+    LANG_TEXT(Main, ArNotChecked, "AccurateRip was not asked: %s"),
+    LANG_TEXT(Main, ArHeader, "AccurateRip, disc %s:"),
+    LANG_TEXT(Main, ArNote, "AccurateRip: %s"),
+    LANG_TEXT(Main, ArAccurate, "accurate, confidence %s"),
+    LANG_TEXT(Main, ArNotInDatabase, "not in the database"),
+    LANG_TEXT(Main, ArDiffers, "differs"),
+    LANG_TEXT(Main, ArTimedOut, "no answer in time"),
+    LANG_TEXT(Main, ArOffline, "no network"),
+    LANG_TEXT(Main, ArDamaged, "the answer is no database file"),
+    LANG_TEXT(Main, ArFailed, "no answer (%s)"),
+    LANG_TEXT(Main, chCueVerify, "Pro&ve the split against the image"),
+    LANG_TEXT(Main, chCueAccurateRip, "Look up &AccurateRip"),
+    LANG_TEXT(Main, chCueStopOnMismatch, "Stop on a rip-&log mismatch"),
+    LANG_TEXT(Main, lvCueColumn_Check, "Check"),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),

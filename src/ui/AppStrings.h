@@ -236,6 +236,48 @@ struct TMainModuleStrings {
   QString CoverNotAFile;
   QString SettingsFileNotUsed;
   QString FileLargerThan;
+  // The proof of a CUE split, the rip-log check and AccurateRip.
+  QString Verified;
+  QString ProofLengthDiffers;
+  QString ProofSamplesDiffer;
+  QString ProofTimesTyped;
+  QString ProofImageShort;
+  QString ProofCannotRead;
+  QString ProofNoLameHeader;
+  QString ProofNotMade;
+  QString LogNotRead;
+  QString LogCannotRead;
+  QString LogTooLarge;
+  QString LogNotALog;
+  QString LogHeader;
+  QString TrackNote;
+  QString LogMatches;
+  QString LogDiffers;
+  QString LogNotInLog;
+  QString LogImageMatches;
+  QString LogImageDiffers;
+  QString LogStopped;
+  QString DiscNotChecked;
+  QString DiscNotCdAudio;
+  QString DiscSeveralFiles;
+  QString DiscNoIndex01;
+  QString DiscBackwards;
+  QString DiscDataTrack;
+  QString DiscPartFrame;
+  QString ArNotChecked;
+  QString ArHeader;
+  QString ArNote;
+  QString ArAccurate;
+  QString ArNotInDatabase;
+  QString ArDiffers;
+  QString ArTimedOut;
+  QString ArOffline;
+  QString ArDamaged;
+  QString ArFailed;
+  QString chCueVerify;
+  QString chCueAccurateRip;
+  QString chCueStopOnMismatch;
+  QString lvCueColumn_Check;
 };
 
 struct TErrorsModuleStrings {

@@ -147,6 +147,9 @@ TEST_F(MainSettingsTest, WrittenSettingsReadBackAndHandAddedKeysSurvive) {
   s.DragAcceptDirectories = false;
   s.StyleName = QStringLiteral("Dark");
   s.ParallelConversions = 6;
+  s.CueVerify = false;  // each against its default
+  s.CueAccurateRip = true;
+  s.CueStopOnLogMismatch = true;
   TIniFile ini(Ini());
   ASSERT_TRUE(WriteMainSettings(ini, s));
 
@@ -170,6 +173,9 @@ TEST_F(MainSettingsTest, WrittenSettingsReadBackAndHandAddedKeysSurvive) {
   EXPECT_EQ(back.StylesDir, s.StylesDir);
   EXPECT_EQ(back.StyleName, s.StyleName);
   EXPECT_EQ(back.ParallelConversions, 6);
+  EXPECT_FALSE(back.CueVerify);
+  EXPECT_TRUE(back.CueAccurateRip);
+  EXPECT_TRUE(back.CueStopOnLogMismatch);
 
   const QString text = QString::fromUtf8(testsupport::ReadFile(Ini()));
   EXPECT_TRUE(text.startsWith(

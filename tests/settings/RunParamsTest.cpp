@@ -106,6 +106,35 @@ TEST_F(RunParamsTest, SwitchTable) {
   EXPECT_TRUE(rec.calls.isEmpty());
 }
 
+// -VERIFY and its values: ON, OFF, AR and STOP, as a list; AR and STOP turn the proof on,
+// OFF turns everything off; a word it does not know is reported and changes nothing.
+TEST_F(RunParamsTest, VerifySwitch) {
+  const struct {
+    QStringList args;
+    int verify;
+    bool ar, stop, reported;
+  } cases[] = {
+      {{}, -1, false, false, false},
+      {{QStringLiteral("-VERIFY")}, 1, false, false, false},
+      {{QStringLiteral("-verify=off")}, 0, false, false, false},
+      {{QStringLiteral("-VERIFY=AR")}, 1, true, false, false},
+      {{QStringLiteral("-Verify=\"ar, stop\"")}, 1, true, true, false},
+      {{QStringLiteral("-VERIFY=AR,STOP"), QStringLiteral("-VERIFY=0")}, 0, false, false, false},
+      {{QStringLiteral("-VERIFY=STOP"), QStringLiteral("-VERIFY")}, 1, false, true, false},
+      {{QStringLiteral("-VERIFY=AR"), QStringLiteral("-VERIFY=LOUD")}, 1, true, false, true},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    rec = TRecorder();
+    Parse(c.args);
+    const QString what = c.args.join(u' ');
+    EXPECT_EQ(P.RunParams.Verify, c.verify) << what.toStdString();
+    EXPECT_EQ(P.RunParams.bVerifyAccurateRip, c.ar) << what.toStdString();
+    EXPECT_EQ(P.RunParams.bVerifyStop, c.stop) << what.toStdString();
+    EXPECT_EQ(rec.problems.size(), c.reported ? 1 : 0) << what.toStdString();
+  }
+}
+
 TEST_F(RunParamsTest, FlagsAndValuesKeepTheirCaseAndLoseQuotes) {
   Parse({QStringLiteral("-autoconvert"), QStringLiteral("-AutoClose"),
          QStringLiteral("-outdir=\"/Some Dir/Out/\""), QStringLiteral("-OUTFILE=My \"Song\".mp3"),

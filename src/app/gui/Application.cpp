@@ -79,9 +79,10 @@ void DestroyForms() {
   FormCueTracks = nullptr;
 }
 
-int RunVelmora(const QStringList &args) {
+int RunVelmora(const QStringList &args, TFetcher *fetcher) {
   try {
     CreateForms(args);
+    FormMain->Fetcher = fetcher;
   } catch (const std::exception &e) {
     ShowUnhandledError(QString::fromUtf8(e.what()));
     return 1;

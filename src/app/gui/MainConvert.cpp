@@ -125,6 +125,9 @@ void TFormMain::RunConversion(const QString &scriptFile) {
   options.Parallel = EffectiveParallelConversions(AppParams.ParallelConversions);
   options.SavePlaylist = chCueSaveM3u->isChecked();
   options.AfterConversion = cbAfterConversion->currentIndex();
+  options.Verify = EffectiveVerifyOptions(chCueVerify->isChecked(), chCueAccurateRip->isChecked(),
+                                          chCueStopOnMismatch->isChecked(), runParams);
+  options.Verify.Fetcher = Fetcher;
 
   TWindowRunUser user(this);
   TConversionRun run(user);
@@ -163,6 +166,18 @@ void TFormMain::RunConversion(const QString &scriptFile) {
                         ToQColor(r.Kind == TJobResult::TKind::Done ? AppParams.ColorOK
                                                                    : AppParams.ColorError));
           });
+  // What the rip log and AccurateRip say of each track: a run says it anew (or not at all).
+  if (cue && !options.ScriptOnly)
+    for (int i = 0; i < lvCue->topLevelItemCount(); ++i) {
+      lvCue->topLevelItem(i)->setText(kCueCheckColumn, QString());
+      lvCue->topLevelItem(i)->setToolTip(kCueCheckColumn, QString());
+    }
+  connect(&run, &TConversionRun::cueTrackNote, this, [this](int rowIndex, const QString &text) {
+    if (QTreeWidgetItem *row = lvCue->topLevelItem(rowIndex)) {
+      row->setText(kCueCheckColumn, text);
+      row->setToolTip(kCueCheckColumn, text);
+    }
+  });
   // An invalid encoder setting ended the run at this row: it keeps "Converting".
   connect(&run, &TConversionRun::stoppedAtRow, this,
           [&](int rowIndex) { setStatus(rowIndex, AppStrings->Main.Converting); });
