@@ -203,7 +203,7 @@ void TSplitProof::StartNextDecode() {
     TDecode &running = *fRunningDecode;
     int complete = 0;
     for (const int r : std::as_const(running.JobRanges))
-      if (fRunning->Checksums().RangeComplete(r)) ++complete;
+      if (PassedWhileRunning(running, r)) ++complete;
     if (complete == running.JobRangesComplete) return;
     running.JobRangesComplete = complete;
     Q_EMIT changed();
@@ -399,6 +399,13 @@ void TSplitProof::StartNextOutputDecode() {
   }
 }
 
+bool TSplitProof::PassedWhileRunning(const TDecode &d, int range) const {
+  // A stretch to the end of the file is complete only when the decode has ended: until then
+  // the stream may still go on.
+  return &d == fRunningDecode && fRunning && range >= 0 && range < d.Ranges.size() &&
+         d.Ranges.at(range).End >= 0 && fRunning->Checksums().RangeComplete(range);
+}
+
 bool TSplitProof::CanJudge(int job) const {
   const TDecode *d = DecodeOf(job);
   if (!d || fAborted) return true;
@@ -410,7 +417,7 @@ bool TSplitProof::CanJudge(int job) const {
   const TOutput &o = *fOutputs[static_cast<size_t>(job)];
   if (!o.Ready) return false;
   if (d->Ended) return true;
-  return d == fRunningDecode && fRunning->Checksums().RangeComplete(d->JobRanges.value(job));
+  return d == fRunningDecode && PassedWhileRunning(*d, d->JobRanges.value(job));
 }
 
 TOutputVerdict TSplitProof::Judge(int job, const QString &) { return Verdict(job); }
@@ -435,7 +442,7 @@ TOutputVerdict TSplitProof::Verdict(int job) const {
       return Outcome(K::NotChecked, PcmDecodeErrorText(d->Result, d->File));
   } else if (d == fRunningDecode && fRunning) {
     want = fRunning->Checksums().Range(range);
-    complete = fRunning->Checksums().RangeComplete(range);
+    complete = PassedWhileRunning(*d, range);
     rate = fRunning->Result().SampleRate;
   }
   if (!complete) return Outcome(K::NotChecked, M.ProofImageShort);

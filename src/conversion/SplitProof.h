@@ -99,6 +99,8 @@ class TSplitProof : public TOutputCheck {
   void EndIfDone();
   TOutputVerdict Verdict(int job) const;
   const TDecode *DecodeOf(int job) const;
+  // The running decode `d` has passed the end of its stretch `range`.
+  bool PassedWhileRunning(const TDecode &d, int range) const;
 
   TOptions fOptions;
   QList<TConversionJob> fJobs;

@@ -406,6 +406,35 @@ TEST_F(SplitProof, TheImageDecodeCountsAsAChild) {
   }
 }
 
+// The last track runs to the end of the image: while the image's decode still goes on, its
+// stretch is not complete, however far the decode has come. Here the decode holds back the
+// image's last half second (within track 4) until track 4's conversion has ended.
+TEST_F(SplitProof, TheLastTrackWaitsForTheEndOfTheImage) {
+  QDir(tmp.path()).mkpath(QStringLiteral("tools"));
+  options.FFmpeg = StandInFFmpeg(
+      P(QStringLiteral("tools")), QStringLiteral("holding-ffmpeg"),
+      QStringLiteral("import time\n"
+                     "marker = os.path.join(os.path.dirname(sys.argv[0]), 'track4.done')\n"
+                     "if 's16le' in args:\n"
+                     "    pcm = subprocess.run([ffmpeg] + args, stdout=subprocess.PIPE).stdout\n"
+                     "    held = 44100 * 4 // 2\n"
+                     "    sys.stdout.buffer.write(pcm[:-held]); sys.stdout.buffer.flush()\n"
+                     "    for _ in range(1200):\n"
+                     "        if os.path.exists(marker): break\n"
+                     "        time.sleep(0.1)\n"
+                     "    sys.stdout.buffer.write(pcm[-held:]); sys.stdout.buffer.flush()\n"
+                     "    sys.exit(0)\n"
+                     "rc = subprocess.call([ffmpeg] + args)\n"
+                     "if os.path.basename(args[-1]).lstrip('.').startswith('04'):\n"
+                     "    open(marker, 'w').close()\n"
+                     "sys.exit(rc)\n"));
+  options.Parallel = 2;
+  const TSplit s = Split();
+  EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("tools/track4.done"))));
+  EXPECT_EQ(s.statuses, QStringList(4, kVerified));
+  EXPECT_EQ(Outputs().size(), 4);
+}
+
 // Without the proof nothing is decoded; a track whose times were typed by hand is converted
 // as typed and said to be unproved (the other tracks are proved).
 TEST_F(SplitProof, NoProofWhenOffOrTypedByHand) {
