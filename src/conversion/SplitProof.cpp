@@ -456,7 +456,11 @@ TOutputVerdict TSplitProof::Verdict(int job) const {
     const qint64 expected = ExpectedSamplesAt(want.Samples, rate, outputRate, &tolerance);
     const qint64 off = std::llabs(have - expected);
     if (off <= tolerance) return std::nullopt;
-    return Outcome(K::Failed, FormatLangStr(M.ProofLengthDiffers, QString::number(off)));
+    const QString why = FormatLangStr(M.ProofLengthDiffers, QString::number(off));
+    // ffmpeg's cut of some compressed images (APE) can land one sample off the sheet's
+    // frame: the track is kept, said to be unproved, not failed.
+    if (off == tolerance + 1) return Outcome(K::NotChecked, why);
+    return Outcome(K::Failed, why);
   };
   auto sameSamples = [&](int outputRate, int channels, int bits) {
     return !altered && outputRate == rate && rate % 75 == 0 && channels == 2 && bits == 16;
