@@ -38,6 +38,8 @@ QString SwitchFormProblem(const QString &arg) {
   if (name == QLatin1String("-SILENT"))
     return FormatLangStr(M.SwitchValues, name, QStringLiteral("0, 1, 2"));
   return {};
+}
+
 // The value of -VERIFY (upper case, "" or "=..."): a list of ON, OFF, AR and STOP. False,
 // nothing changed, for a word it does not know.
 bool ReadVerifySwitch(const QString &value, TRunParams &R) {
