@@ -30,6 +30,8 @@ QString TempOutputName(const QString &finalName, qint64 pid, int no) {
 
 TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QString &planned,
                          const QString &input, TOverwriteParams policy) {
+  // What "Update" puts in place replaces the old output.
+  if (policy == TOverwriteParams::opUpdate) policy = TOverwriteParams::opOverwrite;
   TPlaceResult r;
   QString target = output;
   const QString base = planned.isEmpty() ? output : planned;
@@ -78,6 +80,7 @@ TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QStri
 QString WriteFileSafely(const QString &path, const QByteArray &bytes, TOverwriteParams policy,
                         bool *failed) {
   if (failed) *failed = false;
+  if (policy == TOverwriteParams::opUpdate) policy = TOverwriteParams::opOverwrite;
   QString target = path;
   if (QFileInfo::exists(target)) {
     if (policy == TOverwriteParams::opSkip) return {};

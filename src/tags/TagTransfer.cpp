@@ -70,23 +70,30 @@ void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures) {
     tag.AddPicture(p.MimeType, p.PictureType, p.Description, p.Data);
 }
 
+QString SettingsFingerprintDescription() { return QStringLiteral("VELMORA_SETTINGS"); }
+
 int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
-               QList<TLeftOutCover> *leftOut, const TReplayGainValues &gain) {
+               QList<TLeftOutCover> *leftOut, const TReplayGainValues &gain,
+               const QString &settingsFingerprint) {
   TAPEv2Tag ape;
   ape.LoadFromFile(apeFile);  // a file without a tag gives empty texts and no pictures
   TID3v2Tag tag;
   FillTagFromApe(tag, ApeTagTexts(ape), paramsAudio);
   AddReplayGainFrames(tag, gain);
+  if (!settingsFingerprint.isEmpty())
+    tag.SetUserText(SettingsFingerprintDescription(), settingsFingerprint);
   AddCoverFrames(tag, ApeCoverPictures(ape, leftOut));
   return tag.SaveToFile(mp3File);
 }
 
 int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio,
                const QString &coverFile, QList<TLeftOutCover> *leftOut,
-               const TReplayGainValues &gain) {
+               const TReplayGainValues &gain, const QString &settingsFingerprint) {
   TID3v2Tag tag;
   FillTagFromCue(tag, texts, paramsAudio);
   AddReplayGainFrames(tag, gain);
+  if (!settingsFingerprint.isEmpty())
+    tag.SetUserText(SettingsFingerprintDescription(), settingsFingerprint);
   TCoverPicture cover;
   if (!coverFile.isEmpty() && ReadCoverFile(coverFile, cover, leftOut))
     AddCoverFrames(tag, {cover});

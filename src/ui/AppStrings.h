@@ -225,6 +225,15 @@ struct TMainModuleStrings {
   QString CueAudioFileMissing;
   // A damaged source under "Overwrite it": the reason, then where the partial result went.
   QString ReasonPartialKeptAs;
+  QString cbOutputExists_Update;
+  // Why a value of -PARALLEL=, -SLICE=, -PLAN= or -REPORT= cannot be used.
+  QString SwitchParallelValue;
+  QString SwitchSliceValue;
+  QString SwitchFileValue;
+  // Why a row is skipped (plans and reports of a run).
+  QString ReasonOutputExists;
+  QString ReasonUpToDate;
+  QString ReasonNoFreeName;
 };
 
 struct TErrorsModuleStrings {

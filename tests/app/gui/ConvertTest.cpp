@@ -25,6 +25,7 @@
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
 #include "settings/PROCS.h"
+#include "ui/AppStrings.h"
 #include "ui/gui/Dialogs.h"
 
 class ConvertTest : public TMainWindowFixture {
@@ -139,6 +140,29 @@ TEST_F(ConvertTest, ExistingOutputsAreRenamedOverwrittenOrSkipped) {
   M->actConvert->trigger();
   EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
   EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("a.mp3"))), before);
+  EXPECT_EQ(M->LastRunExitStatus, 0);
+}
+
+// "Update" in the window's list: an up-to-date output stays, one made with other settings is
+// made again and replaced.
+TEST_F(ConvertTest, UpdateKeepsUpToDateOutputsAndRemakesOthers) {
+  M->AddToList(Sine(QStringLiteral("a.ape")));
+  ASSERT_EQ(M->cbOutputExists->count(), 4);
+  EXPECT_EQ(M->cbOutputExists->itemText(3), CurrentAppStrings().Main.cbOutputExists_Update);
+  M->cbOutputExists->setCurrentIndex(3);
+  M->actConvertExecute();
+  EXPECT_EQ(Status(0), QStringLiteral("Done"));
+  const QByteArray first = testsupport::ReadFile(P(QStringLiteral("a.mp3")));
+  ASSERT_FALSE(first.isEmpty());
+  M->actConvertExecute();
+  EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("a.mp3"))), first);
+  M->tbAudioVolume->setValue(150);
+  M->actConvertExecute();
+  EXPECT_EQ(Status(0), QStringLiteral("OK - Overwritten"));
+  EXPECT_NE(testsupport::ReadFile(P(QStringLiteral("a.mp3"))), first);
+  EXPECT_EQ(QDir(tmp.path()).entryList({QStringLiteral("*.mp3")}, QDir::Files),
+            QStringList{QStringLiteral("a.mp3")});
   EXPECT_EQ(M->LastRunExitStatus, 0);
 }
 
