@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -99,7 +100,7 @@ TEST_F(ConvertTest, ConvertsRealApeFilesAndTagsTheMp3s) {
   EXPECT_EQ(ids,
             (QStringList{QStringLiteral("TPE1"), QStringLiteral("TALB"), QStringLiteral("TIT2"),
                          QStringLiteral("TYER"), QStringLiteral("TRCK"), QStringLiteral("TENC"),
-                         QStringLiteral("TSSE")}));
+                         QStringLiteral("TSSE"), QStringLiteral("TXXX")}));
   EXPECT_TRUE(frames.contains(QStringLiteral("TALB=Tëst Albüm")));
   EXPECT_TRUE(frames.contains(QStringLiteral("TRCK=3/12")));
   EXPECT_TRUE(frames.contains(QStringLiteral("TSSE=-vn -sn -c:a libmp3lame -q:a 2")));
@@ -112,8 +113,12 @@ TEST_F(ConvertTest, ASourceWithoutTagGetsTheProgramsFrames) {
   M->actConvert->trigger();
   EXPECT_EQ(Status(0), QStringLiteral("Done"));
   const QStringList plain = testsupport::Id3FramesByMutagen(P(QStringLiteral("second.mp3")));
-  ASSERT_EQ(plain.size(), 3);
+  // The version, TENC, TSSE and the fingerprint of the settings (TXXX, 16 hex digits).
+  ASSERT_EQ(plain.size(), 4);
   EXPECT_TRUE(plain.at(1).startsWith(QStringLiteral("TENC=Velmora 1.0 - ")));
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^TXXX=[0-9a-f]{16}$")).match(plain.at(3)).hasMatch())
+      << plain.at(3).toStdString();
 }
 
 TEST_F(ConvertTest, ExistingOutputsAreRenamedOverwrittenOrSkipped) {
