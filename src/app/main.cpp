@@ -14,9 +14,9 @@ int main(int argc, char **argv) {
   const TInfoRequest info = InfoRequestOf(given);
   if (info != TInfoRequest::None) return PrintInfo(info, QStringLiteral(VELMORA_VERSION));
 
-  // An unattended conversion on a machine without a screen builds no window: the run of the
-  // command-line program.
-  if (WantsAutoConvert(given) && !platform::HasDisplay()) {
+  // An unattended conversion on a machine without a screen, and the plan of a run, build no
+  // window: the run of the command-line program.
+  if ((WantsAutoConvert(given) && !platform::HasDisplay()) || WantsPlan(given)) {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Velmora"));
     TNetFetcher network;

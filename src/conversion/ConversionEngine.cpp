@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -71,6 +70,7 @@ TConversionEngine::~TConversionEngine() {
   // here. Nothing unfinished stays behind: the temporary files of rows not yet reported go.
   fGraceTimer->stop();
   for (std::size_t i = 0; i < fSlots.size(); ++i) {
+    if (!fSlots[i]) continue;
     TSlot &s = *fSlots[i];
     s.Job.reset();
     if (s.Started && static_cast<int>(i) >= fNextToReport)
@@ -107,8 +107,10 @@ void TConversionEngine::Fail(const QString &error) {
 
 void TConversionEngine::SetJobs(const QList<TConversionJob> &jobs) {
   fJobs = jobs;
+  // A job's slot is made when the job is reached and goes once it has been reported, so a
+  // long list costs no more than the jobs in flight.
   fSlots.clear();
-  for (int i = 0; i < fJobs.size(); ++i) fSlots.push_back(std::make_unique<TSlot>());
+  fSlots.resize(static_cast<std::size_t>(fJobs.size()));
 }
 
 void TConversionEngine::Run() {
@@ -152,6 +154,7 @@ void TConversionEngine::StartMore() {
   // The check's own children (the decode of the image) take places of their own.
   while (!fAborting && fNextToStart < fJobs.size() && fRunningCount + CheckChildren() < fParallel) {
     const int i = fNextToStart++;
+    fSlots[i] = std::make_unique<TSlot>();
     const TConversionJob &job = fJobs.at(i);
     if (job.Skipped() || !job.FailReason.isEmpty()) {
       fSlots[i]->Ended = true;  // nothing to run: reported before the next row starts
@@ -194,8 +197,8 @@ void TConversionEngine::StartJob(int i) {
 }
 
 void TConversionEngine::ChildFailedToStart(int i, int code, const QString &message) {
+  if (!fSlots[i] || fSlots[i]->Ended) return;
   TSlot &slot = *fSlots[i];
-  if (slot.Ended) return;
   fStartErrorCode = code;
   fStartError = message;
   slot.StartFailed = true;
@@ -208,6 +211,7 @@ void TConversionEngine::ChildFailedToStart(int i, int code, const QString &messa
 }
 
 void TConversionEngine::ReadChild(int i, const QByteArray &bytes) {
+  if (!fSlots[i]) return;
   TSlot &s = *fSlots[i];
   if (!s.Console.Feed(bytes)) return;
   const TConversionJob &job = fJobs.at(i);
@@ -219,8 +223,8 @@ void TConversionEngine::ReadChild(int i, const QByteArray &bytes) {
 }
 
 void TConversionEngine::ChildEnded(int i, quint32 exitCode) {
+  if (!fSlots[i] || fSlots[i]->Ended) return;
   TSlot &s = *fSlots[i];
-  if (s.Ended) return;
   s.Console.Finish();
   s.WallMs = s.Clock.elapsed();
   s.ExitCode = exitCode;
@@ -246,6 +250,7 @@ void TConversionEngine::ReportReady() {
     const int i = fNextToReport;
     const TJobResult r = Finalize(i);
     ++fNextToReport;
+    fSlots[i].reset();
     Q_EMIT jobFinished(i, r);
     EmitTotal();
   }
@@ -341,13 +346,16 @@ TJobResult TConversionEngine::Finalize(int i) {
     }
   }
   if (keep && job.Tag != TConversionJob::TTag::None) {
-    // The tag goes into the temporary file, so a failure leaves no untagged final file.
+    // The tag goes into the temporary file, so a failure leaves no untagged final file. Only
+    // a complete output carries the settings fingerprint: a later "Update" run makes a
+    // partial one again.
+    const QString fingerprint = verdict == TJobVerdict::Ok ? job.Fingerprint : QString();
     int error = 0;
     const int rc = job.Tag == TConversionJob::TTag::Ape
                        ? TagFromApe(job.Input, job.TempOutput, job.ParamsAudio, &r.LeftOutCovers,
-                                    {}, &error, &codePage)
+                                    {}, fingerprint, &error, &codePage)
                        : TagFromCue(job.TempOutput, job.CueTags, job.ParamsAudio, job.CoverFile,
-                                    &r.LeftOutCovers, {}, &error);
+                                    &r.LeftOutCovers, {}, fingerprint, &error);
     if (rc != 0) {
       keep = false;
       reason = withCause(CurrentAppStrings().Main.ReasonTagNotWritten, error);
@@ -423,10 +431,12 @@ void TConversionEngine::FinishRun() {
 
 void TConversionEngine::EmitTotal() {
   if (fJobs.isEmpty()) return;
-  qint64 sum = 0;
-  for (int i = 0; i < fJobs.size(); ++i) {
+  // Reported jobs count whole, jobs not reached yet not at all; only the ones between are
+  // looked at.
+  qint64 sum = 100LL * fNextToReport;
+  for (int i = fNextToReport; i < fNextToStart; ++i) {
     const TSlot &s = *fSlots[i];
-    if (i < fNextToReport || s.Ended)
+    if (s.Ended)
       sum += 100;
     else if (s.Started)
       sum += s.Progress.Percent;
@@ -442,14 +452,14 @@ void TConversionEngine::Abort() {
   fAborting = true;
   if (fCheck) fCheck->Abort();
   for (const auto &s : fSlots)
-    if (s->Job) s->Job->Write("q");
+    if (s && s->Job) s->Job->Write("q");
   if (fRunningCount > 0) fGraceTimer->start(fGraceMs);
   ReportReady();
 }
 
 void TConversionEngine::KillAll() {
   for (const auto &s : fSlots)
-    if (s->Job) s->Job->Kill();
+    if (s && s->Job) s->Job->Kill();
 }
 
 void TConversionEngine::OnSignal(int sig) {
@@ -496,6 +506,6 @@ QString JobStatusText(const TJobResult &r) {
 }
 
 int EffectiveParallelConversions(int setting) {
-  if (setting <= 0) return std::max(1, QThread::idealThreadCount());
-  return std::min(setting, 64);
+  if (setting <= 0) return std::min(platform::UsableCpuCount(), MaxRunParallel);
+  return std::min(setting, MaxRunParallel);
 }

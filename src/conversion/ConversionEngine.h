@@ -142,6 +142,7 @@ QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File);
 QString JobStatusText(const TJobResult &result);
 
 // The number of children the "Parallel conversions" setting (ParallelConversions in section
-// MAIN of the settings file) gives: the processor cores for 0 or less, else the value (at
-// most 64).
+// MAIN of the settings file, or -PARALLEL=) gives: for 0 or less one per processor this
+// process may use (its affinity mask and cgroup CPU quota, not the machine's count), else the
+// value; at most MaxRunParallel.
 int EffectiveParallelConversions(int setting);

@@ -73,6 +73,12 @@ struct TRunResult {
   QString Error;
   int Converted = 0, Failed = 0, Skipped = 0;
   int ErrorCount = 0;
+  // Jobs of this run (of its slice) and those that were reported (the others never started:
+  // the run was aborted or stopped first).
+  int Jobs = 0;
+  int Reported = 0;
+  // An invalid encoder setting ended the run: why.
+  QString Stopped;
   // The program ends after the run: an output folder of the command line that cannot be
   // made, -AUTOCLOSE, or the after-conversion choice; PowerOff: and the computer goes off.
   bool CloseProgram = false;
@@ -89,10 +95,14 @@ class TConversionRun : public QObject {
   const TRunOptions &Options() const { return fOptions; }
   // The rows to convert: checked rows of a file list ...
   void SetRows(const QList<TJobRow> &rows);
-  // ... or the checked tracks of a CUE sheet (read now: later edits do not reach the run).
+  // ... or the checked tracks of a CUE sheet (read now: later edits do not reach the run) ...
   void SetCueTracks(const TCueTrackModel &tracks);
-  int FilesToConvert() const { return static_cast<int>(fRows.size()); }
-  bool IsCue() const { return fCue; }
+  // ... or several parts, in list order (a run without windows: every sheet named, and the
+  // files).
+  void SetParts(const QList<TRunPart> &parts);
+  int FilesToConvert() const;
+  // The run is one CUE sheet's.
+  bool IsCue() const { return fParts.size() == 1 && fParts.first().Cue; }
 
   // The whole plan of the run (every row's job, names and rename numbers decided), without
   // running anything.
@@ -141,14 +151,7 @@ class TConversionRun : public QObject {
 
   TRunUser &fUser;
   TRunOptions fOptions;
-  QList<TJobRow> fRows;
-  bool fCue = false;
-  QString fDiscTitle;  // the playlist's name
-  QString fCueCover;   // the image beside the sheet, the front cover of every track
-  // The sheet and every row of the list, for the proof of the split.
-  TCUE fSheet;
-  QString fSheetFile;
-  QList<TSplitProof::TRow> fCueRows;
+  QList<TRunPart> fParts;
   TSplitProof *fProof = nullptr;
   bool fRunning = false;
   bool fAbortRequested = false;
@@ -158,8 +161,8 @@ class TConversionRun : public QObject {
 };
 
 // The plan settings of a run: the encoder snapshot `c` (with its output folder and overwrite
-// box), the output-folder choice, the command line's run parameters, the CUE file-name mask
-// and the folder the program was started from.
+// box), the output-folder choice, the command line's run parameters (with its slice), the CUE
+// file-name mask and the folder the program was started from.
 TPlanSettings MakePlanSettings(const TEncoderControls &c, bool outDirIsInDir, const TRunParams &run,
                                const QString &cueMask, const QString &startDir);
 
@@ -169,11 +172,14 @@ TPlanSettings MakePlanSettings(const TEncoderControls &c, bool outDirIsInDir, co
 TVerifyOptions EffectiveVerifyOptions(bool proof, bool accurateRip, bool stopOnLogMismatch,
                                       const TRunParams &run);
 
+// The checked tracks of a CUE sheet as a part of a run.
+TRunPart CueRunPart(const TCueTrackModel &tracks);
+
 // The warning shown when no ffmpeg can be found.
 QString FFmpegNotFoundText();
 
 // The playlist of a CUE run: `outputs` (one full path a line) into "<disc title>.m3u" in
 // `folder` ("playlist.m3u" when the title gives no name), written under the overwrite policy
-// like the tracks. False when it cannot be written.
+// like the tracks ("Update" replaces it). False when it cannot be written.
 bool SaveCuePlaylist(const QString &folder, const QString &discTitle, const QStringList &outputs,
                      TOverwriteParams policy);

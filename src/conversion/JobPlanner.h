@@ -3,10 +3,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "conversion/Batch.h"
 #include "conversion/ConversionJob.h"
 #include "conversion/EncodingParams.h"
+#include "cue/CUEFiles.h"
 #include "cue/CuePage.h"
 #include "tags/TagTransfer.h"
 
@@ -31,6 +33,7 @@ struct TJobRow {
   QStringList CueSubItems;
   TCueOutNameInfo CueName;
   TCueTagTexts CueTags;
+  int CueTrack = -1;  // the track's number in its sheet
   // What ffmpeg gets in place of the start and duration texts (TEncoderControls).
   std::optional<QString> CueExactStart;
   std::optional<QString> CueExactDuration;
@@ -47,24 +50,62 @@ TJobRow FileJobRow(int rowIndex, const QString &input, const QString &inputDir);
 // The checked tracks of a CUE sheet, with their texts as the user left them.
 QList<TJobRow> CueJobRows(const TCueTrackModel &tracks);
 
+// One part of a run: the rows of the file list, or the checked tracks of one CUE sheet. A run
+// without windows may hold several parts (every sheet named, and the files), in the order
+// they were named.
+struct TRunPart {
+  QList<TJobRow> Rows;
+  bool Cue = false;
+  QString SheetFile;  // CUE: the sheet (a .cue file, or the image that carries it)
+  QString DiscTitle;  // CUE: the playlist's name
+  QString CueCover;   // CUE: the cover image beside the sheet, put into every track's tag
+  // CUE: the parsed sheet and, for every row of its list, the sheet's track number (what the
+  // proof of the split needs).
+  std::shared_ptr<const TCUE> Sheet;
+  QList<int> SheetNos;
+};
+
 struct TPlanSettings {
   TEncoderControls Controls;  // the encoder snapshot; Controls.IsCue: the rows are CUE rows
   TOutputNaming Naming;
+  // -OVERWRITE=UPDATE is planned here: an up-to-date output skips its row, any other existing
+  // output is overwritten.
   TOverwriteParams Policy = TOverwriteParams::opRename;
-  QString CueMask;         // the CUE file-name mask
-  QString StartDir;        // the folder the program was started from: relative paths start there
-  qint64 RunId = 0;        // keeps the temporary names of concurrent runs apart (the process id)
-  QString CueCover;        // CUE rows: the cover image beside the sheet, put into every track's tag
+  QString CueMask;   // the CUE file-name mask
+  QString StartDir;  // the folder the program was started from: relative paths start there
+  qint64 RunId = 0;  // keeps the temporary names of concurrent runs apart (the process id)
+  QString CueCover;  // CUE rows: the cover image beside the sheet, put into every track's tag
   bool ForScript = false;  // the plan becomes a script: nothing runs
+  // -SLICE=i/n: only the jobs of the albums that fall to slice SliceIndex (1..SliceCount) are
+  // kept; 0/0 or 1/1: every job.
+  int SliceIndex = 0;
+  int SliceCount = 0;
+};
+
+// What the plan knows of each part of the run.
+struct TPlanPart {
+  bool Cue = false;
+  QString SheetFile;
+  QString DiscTitle;
+  QString CueCover;
+  QString LastOutput;  // the last output name worked out for it (its playlist goes beside it)
+  bool InSlice = true;
 };
 
 struct TPlan {
+  // The jobs of the run (of its slice), in list order.
   QList<TConversionJob> Jobs;
+  QList<TPlanPart> Parts;
+  // Jobs of the whole run, the slices that are not this run's included.
+  int TotalJobs = 0;
   // An invalid encoder setting: the run ends at the row ErrorRowIndex (its job is not in
-  // Jobs) without converting anything.
+  // Jobs) without converting anything; SettingsErrorText says why.
   bool SettingsError = false;
   int ErrorRowIndex = -1;
   int ErrorNo = 0;
+  int ErrorJobIndex = -1;
+  QString ErrorInput;
+  QString SettingsErrorText;
   QString LastOutput;  // the last output name worked out (the playlist goes beside it)
 };
 
@@ -78,7 +119,26 @@ TOutputNaming AbsoluteNaming(const TOutputNaming &naming, const QString &startDi
 bool OutputFolderNeeded(const TOutputNaming &absoluteNaming, QString &folder,
                         bool *commandLine = nullptr);
 
+// The plan of a run of several parts. Names, rename numbers and skips are decided over the
+// whole run in list order, in every slice the same way: a slice keeps only its own jobs, but
+// the names planned for the others count as taken. Albums are numbered in list order (a CUE
+// sheet is one album, the file-list rows of one folder are one); album k falls to slice
+// (k mod n) + 1.
+TPlan PlanConversionJobs(const QList<TRunPart> &parts, const TPlanSettings &settings);
+// One part: the rows are CUE rows when settings.Controls.IsCue, with settings.CueCover.
 TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settings);
+
+// Whether an existing output may stay under -OVERWRITE=UPDATE: it is newer than its input (and
+// than the CUE sheet `sheet`, when given) and, when `fingerprint` is not empty, its tag carries
+// that settings fingerprint.
+bool OutputUpToDate(const QString &output, const QString &input, const QString &sheet,
+                    const QString &fingerprint);
+
+// The settings fingerprint of a job: the first 16 hex digits of the SHA-256 of what decides
+// the output's bytes besides the source: the ffmpeg arguments without the input and output
+// names, the output format and how the output is tagged.
+QString SettingsFingerprint(const QStringList &args, const QString &formatName,
+                            TConversionJob::TTag tag);
 
 // The batch script of a plan: header, one block per job that would run, footer.
 QStringList ScriptLines(const TPlan &plan, const QString &ffmpegPath);

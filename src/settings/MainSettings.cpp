@@ -102,9 +102,10 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   s.Height = integer("Height", s.Height);
   s.Maximized = boolean("Maximized", s.Maximized);
 
-  // Both lists have three entries; another index would leave the box without a choice.
+  // The overwrite list has four entries, the after-conversion list three; another index
+  // would leave the box without a choice.
   const int outputExists = integer("cbOutputExists", s.cbOutputExists);
-  if (outputExists >= 0 && outputExists <= 2) s.cbOutputExists = outputExists;
+  if (outputExists >= 0 && outputExists <= 3) s.cbOutputExists = outputExists;
   const int after = integer("cbAfterConversion", s.cbAfterConversion);
   if (after >= 0 && after <= 2) s.cbAfterConversion = after;
   s.OutIn = boolean("OutIn", s.OutIn);

@@ -36,7 +36,7 @@ struct TMainSettings {
   int Width = 918;
   int Height = 615;
   bool Maximized = false;
-  int cbOutputExists = 0;     // 0 rename, 1 overwrite, 2 skip
+  int cbOutputExists = 0;     // 0 rename, 1 overwrite, 2 skip, 3 update
   int cbAfterConversion = 0;  // 0 nothing, 1 close the program, 2 power off
   bool OutIn = true;          // output folder = input folder
   QString OutDir;

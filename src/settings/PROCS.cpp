@@ -93,6 +93,18 @@ QString LinkForUndecodedName(const QString &arg) {
   return platform::LinkUnderReadableName(path, name);
 }
 
+bool ParseSlice(const QString &text, int &index, int &count) {
+  const QStringList parts = text.trimmed().split(QLatin1Char('/'));
+  if (parts.size() != 2) return false;
+  bool okI = false, okN = false;
+  const int i = parts.at(0).trimmed().toInt(&okI);
+  const int n = parts.at(1).trimmed().toInt(&okN);
+  if (!okI || !okN || n < 1 || i < 1 || i > n) return false;
+  index = i;
+  count = n;
+  return true;
+}
+
 void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActions &actions) {
   TRunParams &R = P.RunParams;
   // -CUE, wherever it stands: audio files named on the line are disc images whose CUE sheet
@@ -175,6 +187,34 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
     } else if (is({"-OVERWRITE=2", "-OVERWRITE=SKIP"})) {
       R.bOverwriteParams = true;
       R.Overwrite = TOverwriteParams::opSkip;
+    } else if (is({"-OVERWRITE=3", "-OVERWRITE=UPDATE"})) {
+      R.bOverwriteParams = true;
+      R.Overwrite = TOverwriteParams::opUpdate;
+    } else if (starts("-PARALLEL=")) {
+      const QString v = valueAfter(QStringLiteral("-PARALLEL=")).trimmed();
+      bool ok = false;
+      const int n = v.toInt(&ok);
+      if (v.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0 || (ok && n == 0))
+        R.Parallel = 0;
+      else if (ok && n >= 1 && n <= MaxRunParallel)
+        R.Parallel = n;
+      else
+        R.BadSwitches.append(FormatLangStr(M.InputProblem, A, M.SwitchParallelValue));
+    } else if (starts("-SLICE=")) {
+      if (!ParseSlice(valueAfter(QStringLiteral("-SLICE=")), R.SliceIndex, R.SliceCount))
+        R.BadSwitches.append(FormatLangStr(M.InputProblem, A, M.SwitchSliceValue));
+    } else if (U == QLatin1String("-PLAN")) {
+      R.bPlan = true;
+      R.PlanFile.clear();
+    } else if (starts("-PLAN=")) {
+      R.bPlan = true;
+      R.PlanFile = valueAfter(QStringLiteral("-PLAN="));
+      if (R.PlanFile.isEmpty())
+        R.BadSwitches.append(FormatLangStr(M.InputProblem, A, M.SwitchFileValue));
+    } else if (starts("-REPORT=")) {
+      R.ReportFile = valueAfter(QStringLiteral("-REPORT="));
+      if (R.ReportFile.isEmpty())
+        R.BadSwitches.append(FormatLangStr(M.InputProblem, A, M.SwitchFileValue));
     } else if (is({"-SILENT=0", "-SILENT=FALSE"})) {
       R.Silent = 0;
     } else if (is({"-SILENT", "-SILENT=1", "-SILENT=TRUE"})) {
@@ -285,5 +325,13 @@ int PrintInfo(TInfoRequest request, const QString &version) {
 bool WantsAutoConvert(const QStringList &args) {
   for (const QString &a : args)
     if (a.trimmed().compare(QLatin1String("-AUTOCONVERT"), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool WantsPlan(const QStringList &args) {
+  for (const QString &a : args) {
+    const QString u = a.trimmed().toUpper();
+    if (u == QLatin1String("-PLAN") || u.startsWith(QLatin1String("-PLAN="))) return true;
+  }
   return false;
 }

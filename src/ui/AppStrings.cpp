@@ -240,7 +240,9 @@ const TAppStringKey kKeys[] = {
         "  -AUTOCONVERT          convert the checked entries at once\\n"
         "  -AUTOCLOSE            end the program after the run; settings are not saved\\n"
         "  -SILENT[=0|1|2]       1: no progress window; 2: also no error window\\n"
-        "  -OVERWRITE=RENAME|OVERWRITE|SKIP   what to do when an output file exists\\n"
+        "  -OVERWRITE=RENAME|OVERWRITE|SKIP|UPDATE   what to do when an output file exists\\n"
+        "                        (UPDATE: keep it when it is newer than its source and made\\n"
+        "                        with the same settings, else convert again)\\n"
         "  -OUTDIR=folder        output folder of an unattended run\\n"
         "  -OUTFILE=name         output file name of an unattended run\\n"
         "  -PROFILE=name         load an encoder profile (DEFAULT: the default settings)\\n"
@@ -253,13 +255,18 @@ const TAppStringKey kKeys[] = {
         "  -FFPLAY=path          use this ffplay\\n"
         "  -MEDIAINFO=path       use this MediaInfo library\\n"
         "  -TOOLS=folder         use the tools found in this folder\\n"
+        "  -PARALLEL=N           N conversions at the same time (AUTO: one per usable CPU)\\n"
+        "  -SLICE=i/n            convert only the albums that fall to slice i of n\\n"
+        "  -PLAN[=file]          write the run's jobs as JSON Lines; nothing is converted\\n"
+        "  -REPORT=file          write one JSON line per finished job (-: standard output)\\n"
         "  --help                show this text and exit\\n"
         "  --version             show the version and exit\\n"
         "\\n"
         "Exit status of an unattended run (-AUTOCONVERT -AUTOCLOSE): 0 every entry converted,\\n"
         "skipped or renamed; 1 an entry failed, the run was aborted, or a named file was not\\n"
         "usable; 2 the run could not start (nothing to convert, no ffmpeg) or, without a\\n"
-        "display, would have left the program open."),
+        "display, would have left the program open; 129, 130, 143 ended by SIGHUP, SIGINT,\\n"
+        "SIGTERM."),
     LANG_TEXT(Main, CoverArtTooLarge,
               "The picture \"%s\" is larger than 16 MB (16 777 216 bytes) and was left out of the "
               "tag of \"%s\"."),
@@ -360,6 +367,14 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, chCueAccurateRip, "Look up &AccurateRip"),
     LANG_TEXT(Main, chCueStopOnMismatch, "Stop on a rip-&log mismatch"),
     LANG_TEXT(Main, lvCueColumn_Check, "Check"),
+    LANG_TEXT(Main, cbOutputExists_Update, "Update (keep up-to-date files)"),
+    LANG_TEXT(Main, SwitchParallelValue, "give a number of conversions from 1 to 64, or AUTO"),
+    LANG_TEXT(Main, SwitchSliceValue, "give the slice as i/n, with i from 1 to n"),
+    LANG_TEXT(Main, SwitchFileValue, "give a file name (- for standard output)"),
+    LANG_TEXT(Main, ReasonOutputExists, "the output file exists"),
+    LANG_TEXT(Main, ReasonUpToDate,
+              "the output file is newer than its source and made with the same settings"),
+    LANG_TEXT(Main, ReasonNoFreeName, "no free file name is left"),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),

@@ -278,6 +278,15 @@ struct TMainModuleStrings {
   QString chCueAccurateRip;
   QString chCueStopOnMismatch;
   QString lvCueColumn_Check;
+  QString cbOutputExists_Update;
+  // Why a value of -PARALLEL=, -SLICE=, -PLAN= or -REPORT= cannot be used.
+  QString SwitchParallelValue;
+  QString SwitchSliceValue;
+  QString SwitchFileValue;
+  // Why a row is skipped (plans and reports of a run).
+  QString ReasonOutputExists;
+  QString ReasonUpToDate;
+  QString ReasonNoFreeName;
 };
 
 struct TErrorsModuleStrings {

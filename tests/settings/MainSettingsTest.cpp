@@ -69,6 +69,8 @@ TEST_F(MainSettingsTest, EachKeyFollowsItsReadingRule) {
       {"cbAfterConversion=2", [](const TMainSettings &s) { return s.cbAfterConversion == 2; }},
       {"cbAfterConversion=7", [](const TMainSettings &s) { return s.cbAfterConversion == 1; }},
       {"cbOutputExists=-1", [](const TMainSettings &s) { return s.cbOutputExists == 0; }},
+      {"cbOutputExists=3", [](const TMainSettings &s) { return s.cbOutputExists == 3; }},
+      {"cbOutputExists=4", [](const TMainSettings &s) { return s.cbOutputExists == 0; }},
       {"CueFileMask=   ",
        [](const TMainSettings &s) { return s.CueFileMask == QStringLiteral("<NO>. <TITLE>"); }},
       {"CueFileMask= <NO> - <TITLE> ",

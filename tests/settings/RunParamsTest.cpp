@@ -85,7 +85,9 @@ TEST_F(RunParamsTest, SwitchTable) {
       {"-OVERWRITE=overwrite", TOverwriteParams::opOverwrite, true, 0},
       {"-OVERWRITE=2", TOverwriteParams::opSkip, true, 0},
       {" -overwrite=skip ", TOverwriteParams::opSkip, true, 0},
-      {"-OVERWRITE=3", TOverwriteParams::opRename, false, 0},
+      {"-OVERWRITE=3", TOverwriteParams::opUpdate, true, 0},
+      {"-overwrite=Update", TOverwriteParams::opUpdate, true, 0},
+      {"-OVERWRITE=4", TOverwriteParams::opRename, false, 0},
       {"-silent", TOverwriteParams::opRename, false, 1},
       {"-SILENT=1", TOverwriteParams::opRename, false, 1},
       {"-Silent=True", TOverwriteParams::opRename, false, 1},
@@ -133,6 +135,63 @@ TEST_F(RunParamsTest, VerifySwitch) {
     EXPECT_EQ(P.RunParams.bVerifyStop, c.stop) << what.toStdString();
     EXPECT_EQ(rec.problems.size(), c.reported ? 1 : 0) << what.toStdString();
   }
+// The switches of job runners: a value that cannot be used is noted with its reason, so the run
+// does not start and do other work than was asked for.
+TEST_F(RunParamsTest, RunnerSwitches) {
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  const struct {
+    const char *arg;
+    int parallel, sliceIndex, sliceCount;
+    bool plan;
+    const char *planFile, *reportFile;
+    QString badReason;
+  } cases[] = {
+      {"-PARALLEL=4", 4, 0, 0, false, "", "", {}},
+      {"-parallel=64", 64, 0, 0, false, "", "", {}},
+      {"-PARALLEL=auto", 0, 0, 0, false, "", "", {}},
+      {"-PARALLEL=0", 0, 0, 0, false, "", "", {}},
+      {"-PARALLEL=65", 0, 0, 0, false, "", "", M.SwitchParallelValue},
+      {"-PARALLEL=1.5", 0, 0, 0, false, "", "", M.SwitchParallelValue},
+      {"-PARALLEL=", 0, 0, 0, false, "", "", M.SwitchParallelValue},
+      {"-SLICE=2/4", 0, 2, 4, false, "", "", {}},
+      {"-slice=\"1 / 1\"", 0, 1, 1, false, "", "", {}},
+      {"-SLICE=4/4", 0, 4, 4, false, "", "", {}},
+      {"-SLICE=5/4", 0, 0, 0, false, "", "", M.SwitchSliceValue},
+      {"-SLICE=0/4", 0, 0, 0, false, "", "", M.SwitchSliceValue},
+      {"-SLICE=1/0", 0, 0, 0, false, "", "", M.SwitchSliceValue},
+      {"-SLICE=2", 0, 0, 0, false, "", "", M.SwitchSliceValue},
+      {"-SLICE=a/b", 0, 0, 0, false, "", "", M.SwitchSliceValue},
+      {"-PLAN", 0, 0, 0, true, "", "", {}},
+      {"-Plan=/tmp/My Plan.jsonl", 0, 0, 0, true, "/tmp/My Plan.jsonl", "", {}},
+      {"-PLAN=", 0, 0, 0, true, "", "", M.SwitchFileValue},
+      {"-REPORT=-", 0, 0, 0, false, "", "-", {}},
+      {"-report=\"out/r.jsonl\"", 0, 0, 0, false, "", "out/r.jsonl", {}},
+      {"-REPORT=", 0, 0, 0, false, "", "", M.SwitchFileValue},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.arg);
+    SetUp();
+    rec = TRecorder();
+    Parse({QString::fromUtf8(c.arg)});
+    const TRunParams &R = P.RunParams;
+    EXPECT_EQ(R.Parallel, c.parallel);
+    EXPECT_EQ(R.SliceIndex, c.sliceIndex);
+    EXPECT_EQ(R.SliceCount, c.sliceCount);
+    EXPECT_EQ(R.bPlan, c.plan);
+    EXPECT_EQ(R.PlanFile, QString::fromUtf8(c.planFile));
+    EXPECT_EQ(R.ReportFile, QString::fromUtf8(c.reportFile));
+    if (c.badReason.isEmpty())
+      EXPECT_TRUE(R.BadSwitches.isEmpty()) << R.BadSwitches.join(u'|').toStdString();
+    else
+      EXPECT_EQ(R.BadSwitches,
+                QStringList{QStringLiteral("\"%1\": ").arg(QString::fromUtf8(c.arg).trimmed()) +
+                            c.badReason});
+    // None of them is a file to add or a problem with one.
+    EXPECT_TRUE(rec.calls.isEmpty());
+    EXPECT_TRUE(rec.problems.isEmpty());
+  }
+  EXPECT_TRUE(WantsPlan({QStringLiteral("a.ape"), QStringLiteral(" -plan=x ")}));
+  EXPECT_FALSE(WantsPlan({QStringLiteral("-PLANS"), QStringLiteral("-REPORT=-")}));
 }
 
 TEST_F(RunParamsTest, FlagsAndValuesKeepTheirCaseAndLoseQuotes) {

@@ -1042,10 +1042,11 @@ void TFormMain::SetLang() {
   lblAfterConversion->setText(M.lblAfterConversion);
 
   // Entry texts change, selections stay.
-  if (cbOutputExists->count() == 3) {
+  if (cbOutputExists->count() == 4) {
     cbOutputExists->setItemText(0, M.cbOutputExists_Rename);
     cbOutputExists->setItemText(1, M.cbOutputExists_Overwrite);
     cbOutputExists->setItemText(2, M.cbOutputExists_Skip);
+    cbOutputExists->setItemText(3, M.cbOutputExists_Update);
   }
   if (cbAfterConversion->count() == 3) {
     cbAfterConversion->setItemText(0, M.cbAfterConversion_DoNothing);

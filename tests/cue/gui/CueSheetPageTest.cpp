@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -226,8 +227,13 @@ TEST_F(CueSheetPage, CheckedTracksBecomeTaggedMp3sAndAPlaylist) {
   const QString paramsAudio = ep.ParamsAudio;
   for (int i = 0; i < 3; ++i) {
     const TExpectedTrack &t = kTracks[i];
-    const QStringList frames =
+    QStringList frames =
         testsupport::Id3FramesByMutagen(P(QStringLiteral("out/")) + QLatin1String(t.Name));
+    // Last, the fingerprint of the settings the track was made with (16 hex digits).
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^TXXX=[0-9a-f]{16}$"))
+                    .match(frames.takeLast())
+                    .hasMatch());
     const QStringList expected{QStringLiteral("v2.3"),
                                QStringLiteral("TPE1=") + QString::fromUtf8(t.Performer),
                                QStringLiteral("TALB=Test: Album"),
