@@ -135,6 +135,8 @@ TEST_F(RunParamsTest, VerifySwitch) {
     EXPECT_EQ(P.RunParams.bVerifyStop, c.stop) << what.toStdString();
     EXPECT_EQ(rec.problems.size(), c.reported ? 1 : 0) << what.toStdString();
   }
+}
+
 // The switches of job runners: a value that cannot be used is noted with its reason, so the run
 // does not start and do other work than was asked for.
 TEST_F(RunParamsTest, RunnerSwitches) {
