@@ -129,6 +129,22 @@ QByteArray ReportJsonLine(const TConversionJob &job, const TJobResult &r) {
     line.AddNull("output_bytes");
   AddSeconds(line, "audio_seconds", r.AudioMs);
   AddSeconds(line, "wall_seconds", r.WallMs);
+  // The proof of a split track: "verified", "failed", or "unproved" with the reason; null
+  // when no proof was asked for.
+  switch (r.Proof.Kind) {
+    case TOutputVerdict::TKind::Passed:
+      line.Add("proof", QStringLiteral("verified")).AddNull("proof_reason");
+      break;
+    case TOutputVerdict::TKind::Failed:
+      line.Add("proof", QStringLiteral("failed")).Add("proof_reason", r.Proof.Reason);
+      break;
+    case TOutputVerdict::TKind::NotChecked:
+      if (r.Proof.Reason.isEmpty())
+        line.AddNull("proof").AddNull("proof_reason");
+      else
+        line.Add("proof", QStringLiteral("unproved")).Add("proof_reason", r.Proof.Reason);
+      break;
+  }
   return line.Line();
 }
 

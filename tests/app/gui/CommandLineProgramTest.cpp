@@ -176,14 +176,20 @@ TEST_F(CommandLineProgram, WithoutAutoConvertItShowsTheSwitches) {
 }
 
 // A CUE split proves its tracks (the settings' default, or -VERIFY): each track's verdict and
-// what became of the rip log beside the sheet are printed on standard error; -VERIFY=OFF
+// what became of the rip log beside the sheet are printed on standard error, and the verdicts
+// are in the report; -VERIFY=OFF
 // proves nothing and prints none of it.
 TEST_F(CommandLineProgram, SplitProofOnStandardError) {
   WriteFile(P(QStringLiteral("in/disc.log")), "Some other program's log\r\n");
   const QStringList args{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
                          QStringLiteral("-SILENT"), QStringLiteral("disc.cue")};
-  const TResult on = Run(TProgram::Cli, args, P(QStringLiteral("on")));
+  const QString report = P(QStringLiteral("report.jsonl"));
+  const TResult on = Run(TProgram::Cli, QStringList{QStringLiteral("-REPORT=") + report} + args,
+                         P(QStringLiteral("on")));
   EXPECT_EQ(on.ExitCode, 0) << on.Err.toStdString();
+  // The report gives each track's verdict too.
+  const QByteArray lines = testsupport::ReadFile(report);
+  EXPECT_EQ(lines.count("\"proof\":\"verified\""), 3) << lines.toStdString();
   for (const char *line :
        {"Velmora: 01. One.mp3: Done, verified", "Velmora: 02. Two.mp3: Done, verified",
         "Velmora: 03. Three.mp3: Done, verified",
