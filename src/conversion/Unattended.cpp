@@ -225,18 +225,12 @@ void TUnattended::OpenCue(const QString &fileName, const QString &listFile) {
     ReportProblem(fileName, problem, listFile);
     return;
   }
-  // The probe learns each audio file's length: a track that starts past the end of its file
-  // fails at once, and the proof of the split knows where the last track ends.
-  const QString ffmpeg = GetFFmpegExe(AppParams);
+  // No probe: nobody looks at the lengths here, and the tracks need none (the last one runs
+  // to the end of its file, and the proof waits for the end of the image's decode), so the
+  // first track starts without waiting for one. A track that starts past the end of its file
+  // fails when ffmpeg finds no audio there.
   TCueTrackModel sheet;
-  sheet.Open(fileName, QByteArray(), fSetup.CueGaps, fSetup.CueHiddenTrack,
-             [&ffmpeg](const QString &audioFile, TCueAudioLength &length) {
-               TVideoFileInfo vfi;
-               ProbeMediaFile(audioFile, ffmpeg, vfi);
-               length.DurationMs = vfi.Duration;
-               length.DurationStr = vfi.DurationStr;
-               return vfi.Duration > 0;
-             });
+  sheet.Open(fileName, QByteArray(), fSetup.CueGaps, fSetup.CueHiddenTrack, {});
   if (sheet.NoEmbeddedSheet())
     fUser.Warn(FormatLangStr(CurrentAppStrings().Main.CueNoEmbeddedSheet, sheet.SheetFile()));
   if (sheet.Count() == 0) {
@@ -275,6 +269,8 @@ int TUnattended::Convert() {
   options.Verify.Fetcher = fFetcher;
 
   TConversionRun conversion(fUser);
+  conversion.SetOptions(options);
+  options.PlanOnly = run.bPlan;
   conversion.SetOptions(options);
   conversion.SetParts(fParts);
   if (run.bPlan) return WritePlanOf(conversion);
