@@ -95,7 +95,7 @@ int TConversionRun::FilesToConvert() const {
 
 TPlan TConversionRun::Plan() const {
   TPlanSettings settings = fOptions.Settings;
-  settings.ForScript = fOptions.ScriptOnly;
+  settings.ForScript = fOptions.ScriptOnly || fOptions.PlanOnly;
   return PlanConversionJobs(fParts, settings);
 }
 

@@ -44,6 +44,8 @@ struct TRunOptions {
   // Script mode: the decisions of a run written as a shell script into ScriptFile; nothing
   // runs.
   bool ScriptOnly = false;
+  // Only the plan is asked for (-PLAN): it names what a run makes when nothing fails.
+  bool PlanOnly = false;
   QString ScriptFile;
   TRunParams Run;             // the command line's run parameters (-AUTOCLOSE, -SILENT ...)
   TPlanSettings Settings;     // encoder snapshot, naming, overwrite policy, file-name mask

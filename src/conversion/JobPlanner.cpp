@@ -126,8 +126,9 @@ TPlan PlanConversionJobs(const QList<TRunPart> &parts, const TPlanSettings &sett
     return claimed.contains(n);
   };
   // A run decides a name that only an earlier row planned when the row is released, against
-  // what the rows before it really made. A script cannot wait for that, and slices must name
-  // their outputs alike whichever slices run: for them a planned name counts as taken.
+  // what the rows before it really made. A script cannot wait for that, slices must name
+  // their outputs alike whichever slices run, and a plan shows the names a run makes when
+  // nothing fails: for them a planned name counts as taken.
   const TNameTaken taken = settings.ForScript || sliced ? takenByEarlierRows : TNameTaken();
   TRenameCounters renameCounters;
   QHash<QString, int> folderUnits;  // album numbers of the file-list folders
@@ -189,7 +190,7 @@ TPlan PlanConversionJobs(const QList<TRunPart> &parts, const TPlanSettings &sett
       // Named by an earlier row of this run: then it is not an old output of this one.
       const bool earlier = claimed.contains(output);
       job.Exists =
-          ApplyOverwritePolicy(output, job.Input, policy, taken, &renameCounters);
+          ApplyOverwritePolicy(output, job.Input, policy, taken, taken ? &renameCounters : nullptr);
       job.Output = output;
       if (job.Skipped()) {
         job.Exists = TOutputExists::Skipped;

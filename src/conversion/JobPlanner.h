@@ -75,7 +75,9 @@ struct TPlanSettings {
   QString StartDir;  // the folder the program was started from: relative paths start there
   qint64 RunId = 0;  // keeps the temporary names of concurrent runs apart (the process id)
   QString CueCover;  // CUE rows: the cover image beside the sheet, put into every track's tag
-  bool ForScript = false;  // the plan becomes a script: nothing runs
+  // The plan becomes a script or a written plan: nothing runs, and a name planned for an
+  // earlier row counts as taken.
+  bool ForScript = false;
   // -SLICE=i/n: only the jobs of the albums that fall to slice SliceIndex (1..SliceCount) are
   // kept; 0/0 or 1/1: every job.
   int SliceIndex = 0;

@@ -280,6 +280,9 @@ TEST_F(JobPlanner, SlicesTakeWholeAlbumsAndPlanLikeTheWholeRun) {
   more.Rows.append(Row(8, P(QStringLiteral("d/01.ape"))));
   const QList<TRunPart> parts{files, CuePart(P(QStringLiteral("e/disc.wav")), 3, 5), more};
 
+  // The whole list as -PLAN writes it: a name planned for an earlier row counts as taken, as
+  // it does in every slice.
+  settings.ForScript = true;
   const TPlan whole = PlanConversionJobs(parts, settings);
   ASSERT_EQ(whole.Jobs.size(), 9);
   EXPECT_EQ(whole.TotalJobs, 9);
