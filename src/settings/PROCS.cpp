@@ -34,7 +34,7 @@ QString SwitchFormProblem(const QString &arg) {
   if (among({"-FFMPEG", "-FFPLAY", "-MEDIAINFO", "-TOOLS", "-PROFILE", "-OUTDIR", "-OUTFILE"}))
     return eq < 0 ? FormatLangStr(M.SwitchNeedsValue, name, name) : QString();
   if (name == QLatin1String("-OVERWRITE"))
-    return FormatLangStr(M.SwitchValues, name, QStringLiteral("RENAME, OVERWRITE, SKIP, 0, 1, 2"));
+    return FormatLangStr(M.SwitchValues, name, QStringLiteral("RENAME, OVERWRITE, SKIP, UPDATE, 0, 1, 2, 3"));
   if (name == QLatin1String("-SILENT"))
     return FormatLangStr(M.SwitchValues, name, QStringLiteral("0, 1, 2"));
   return {};

@@ -367,7 +367,7 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, chCueAccurateRip, "Look up &AccurateRip"),
     LANG_TEXT(Main, chCueStopOnMismatch, "Stop on a rip-&log mismatch"),
     LANG_TEXT(Main, lvCueColumn_Check, "Check"),
-    LANG_TEXT(Main, cbOutputExists_Update, "Update (keep up-to-date files)"),
+    LANG_TEXT(Main, cbOutputExists_Update, "Update if outdated"),
     LANG_TEXT(Main, SwitchParallelValue, "give a number of conversions from 1 to 64, or AUTO"),
     LANG_TEXT(Main, SwitchSliceValue, "give the slice as i/n, with i from 1 to n"),
     LANG_TEXT(Main, SwitchFileValue, "give a file name (- for standard output)"),
