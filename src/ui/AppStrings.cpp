@@ -363,7 +363,7 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, ArOffline, "no network"),
     LANG_TEXT(Main, ArDamaged, "the answer is no database file"),
     LANG_TEXT(Main, ArFailed, "no answer (%s)"),
-    LANG_TEXT(Main, chCueVerify, "Pro&ve the split against the image"),
+    LANG_TEXT(Main, chCueVerify, "Pro&ve the split"),
     LANG_TEXT(Main, chCueAccurateRip, "Look up &AccurateRip"),
     LANG_TEXT(Main, chCueStopOnMismatch, "Stop on a rip-&log mismatch"),
     LANG_TEXT(Main, lvCueColumn_Check, "Check"),
