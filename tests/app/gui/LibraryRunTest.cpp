@@ -352,8 +352,11 @@ TEST_F(LibraryRun, SlicesRunThroughParallelsRemotePath) {
   ASSERT_EQ(Run(cli, Unattended() + Albums(plain)).ExitCode, 0);
   const QString ssh = P(QStringLiteral("ssh"));
   const QString log = P(QStringLiteral("ssh.log"));
-  // "ssh [options] host -- command": the command, as the remote shell would run it.
+  // "ssh [options] host -- command": the command, as the remote shell would run it. sshd gives
+  // the session the user's login shell in SHELL, and parallel's remote worker runs the job
+  // with it (an empty SHELL runs nothing and still exits 0), so the stand-in sets it too.
   WriteFile(ssh, QStringLiteral("#!/bin/sh\n"
+                                "export SHELL=/bin/sh\n"
                                 "echo \"$1\" >> '%1'\n"
                                 "while [ $# -gt 0 ] && [ \"$1\" != -- ]; do shift; done\n"
                                 "shift\n"
