@@ -70,6 +70,19 @@ QByteArray EncodeText(const QString &text, const char *codePage) {
   return p.readAllStandardOutput();
 }
 
+QByteArray ApeTextTag(const QList<std::pair<QByteArray, QByteArray>> &items) {
+  auto le32 = [](quint32 v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+  };
+  QByteArray body;
+  for (const auto &[key, value] : items)
+    body += le32(quint32(value.size())) + le32(0) + key + '\0' + value;
+  return body + "APETAGEX" + le32(2000) + le32(quint32(body.size() + 32)) +
+         le32(quint32(items.size())) + le32(0) + QByteArray(8, '\0');
+}
+
 bool WriteFile(const QString &path, const QByteArray &bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);

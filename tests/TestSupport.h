@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "conversion/JobPlanner.h"
 
@@ -35,6 +36,9 @@ bool MakeSine(const QString &path, double seconds, const QStringList &extra = {}
 // The text in a legacy code page, encoded by the iconv program ("CP1251", "SHIFT_JIS" ...);
 // empty when iconv cannot encode it.
 QByteArray EncodeText(const QString &text, const char *codePage);
+
+// An APEv2 tag (version 2000, footer only) of text items: key and value bytes as given.
+QByteArray ApeTextTag(const QList<std::pair<QByteArray, QByteArray>> &items);
 
 // Writes bytes to a file, creating folders as needed.
 bool WriteFile(const QString &path, const QByteArray &bytes);

@@ -3,13 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "platform/Platform.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 
 QString MakeUniqueFileName(const QString &name, const QString &separator, int digits,
-                           const TNameTaken &taken) {
+                           const TNameTaken &taken, TRenameCounters *counters) {
   const TNameTaken isTaken =
       taken ? taken : TNameTaken([](const QString &n) { return QFileInfo::exists(n); });
   if (!isTaken(name)) return name;
@@ -20,11 +21,14 @@ QString MakeUniqueFileName(const QString &name, const QString &separator, int di
   const QString folder = name.left(slash + 1);
   const QString base =
       FitFileNameBase(hasExt ? name.mid(slash + 1, dot - slash - 1) : name.mid(slash + 1), ext);
-  for (int i = 1; i <= 100000; ++i) {
+  for (int i = counters ? std::max(1, counters->value(name, 1)) : 1; i <= 100000; ++i) {
     const QString candidate =
         folder + base + separator + PadLeft(QString::number(i), digits, QLatin1Char('0')) + ext;
-    if (!isTaken(candidate)) return candidate;
+    if (isTaken(candidate)) continue;
+    if (counters) counters->insert(name, i + 1);
+    return candidate;
   }
+  if (counters) counters->insert(name, 100001);
   return {};
 }
 
@@ -49,7 +53,8 @@ TOutputPlan PlanOutputFile(const TOutputNaming &naming, const QString &input,
                            const QString &inputDir, const QString &ext) {
   TOutputPlan plan;
   const QFileInfo in(input);
-  const QString inFolder = in.path();
+  // An input reached through a link under a readable name has its outputs beside the file.
+  const QString inFolder = platform::FolderBehindLink(in.path());
   if (naming.bAutoConvert && !naming.OutFile.isEmpty()) {
     plan.Case = TOutputNameCase::OutFile;
     plan.CueFolder = inFolder;
@@ -58,7 +63,7 @@ TOutputPlan PlanOutputFile(const TOutputNaming &naming, const QString &input,
     else if (!naming.OutDir.isEmpty())
       plan.FileName = JoinPath(naming.OutDir, naming.OutFile);
     else
-      plan.FileName = JoinPath(inputDir, naming.OutFile);
+      plan.FileName = JoinPath(platform::FolderBehindLink(inputDir), naming.OutFile);
     return plan;
   }
   if (naming.bAutoConvert && !naming.OutDir.isEmpty()) {
@@ -71,7 +76,8 @@ TOutputPlan PlanOutputFile(const TOutputNaming &naming, const QString &input,
   plan.Case = TOutputNameCase::Settings;
   if (naming.bOutDirIsInDir) {
     plan.CueFolder = inFolder;
-    plan.FileName = ChangeExt(input, ext);
+    plan.FileName =
+        ChangeExt(inFolder == in.path() ? input : JoinPath(inFolder, in.fileName()), ext);
   } else {
     plan.FolderToCreate = naming.edOutDir;
     plan.CueFolder = naming.edOutDir;
@@ -87,6 +93,8 @@ TOverwriteParams EffectiveOverwritePolicy(const TRunParams &run, int cbOutputExi
       return TOverwriteParams::opOverwrite;
     case 2:
       return TOverwriteParams::opSkip;
+    case 3:
+      return TOverwriteParams::opUpdate;
     default:
       return TOverwriteParams::opRename;
   }
@@ -100,7 +108,7 @@ bool IsSameFile(const QString &a, const QString &b) {
 }
 
 TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverwriteParams policy,
-                                   const TNameTaken &taken) {
+                                   const TNameTaken &taken, TRenameCounters *counters) {
   const TNameTaken isTaken = [&taken](const QString &n) {
     return QFileInfo::exists(n) || (taken && taken(n));
   };
@@ -109,12 +117,13 @@ TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverw
     case TOverwriteParams::opSkip:
       return TOutputExists::Skipped;
     case TOverwriteParams::opOverwrite:
+    case TOverwriteParams::opUpdate:  // an output that is not up to date is replaced
       if (IsSameFile(output, input))
-        output = MakeUniqueFileName(output, QStringLiteral("_"), 3, isTaken);
+        output = MakeUniqueFileName(output, QStringLiteral("_"), 3, isTaken, counters);
       return TOutputExists::Overwritten;
     case TOverwriteParams::opRename:
     default:
-      output = MakeUniqueFileName(output, QStringLiteral("_"), 3, isTaken);
+      output = MakeUniqueFileName(output, QStringLiteral("_"), 3, isTaken, counters);
       return TOutputExists::Renamed;
   }
 }
@@ -159,7 +168,9 @@ QString ScriptCommandLine(const QStringList &args) {
 }
 
 QStringList ScriptFooterLines() {
-  return {QString(), QStringLiteral("printf 'Press Enter to continue . . . '; read -r _")};
+  // Only a terminal has an Enter key: run from another program, the script just ends.
+  return {QString(), QStringLiteral("if [ -t 0 ]; then printf 'Press Enter to continue . . . '; "
+                                    "read -r _; fi")};
 }
 
 bool WriteScriptFile(const QString &path, const QStringList &lines, QString *error) {

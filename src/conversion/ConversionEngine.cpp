@@ -4,12 +4,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "conversion/JobConsole.h"
+#include "conversion/OutputCheck.h"
 #include "conversion/OutputFiles.h"
 #include "media/LosslessLength.h"
 #include "media/WavLoudnessStream.h"
@@ -71,9 +72,11 @@ TConversionEngine::TConversionEngine(QObject *parent) : QObject(parent) {
   fGraceTimer = new QTimer(this);
   fGraceTimer->setSingleShot(true);
   connect(fGraceTimer, &QTimer::timeout, this, [this] {
-    fForced = true;
-    Q_EMIT abortForced();
-    KillAll();
+    Guarded([this] {
+      fForced = true;
+      Q_EMIT abortForced();
+      KillAll();
+    });
   });
 }
 
@@ -82,6 +85,7 @@ TConversionEngine::~TConversionEngine() {
   // here. Nothing unfinished stays behind: the temporary files of rows not yet reported go.
   fGraceTimer->stop();
   for (std::size_t i = 0; i < fSlots.size(); ++i) {
+    if (!fSlots[i]) continue;
     TSlot &s = *fSlots[i];
     s.Job.reset();
     if (s.Started && static_cast<int>(i) >= fNextToReport)
@@ -89,17 +93,47 @@ TConversionEngine::~TConversionEngine() {
   }
 }
 
+template <typename F>
+void TConversionEngine::Guarded(F &&f) {
+  try {
+    f();
+  } catch (const std::exception &e) {
+    Fail(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    Fail(QStringLiteral("Unknown error."));
+  }
+}
+
+void TConversionEngine::Fail(const QString &error) {
+  if (!fRunning) return;
+  fError = error.isEmpty() ? QStringLiteral("Unknown error.") : error;
+  fAborting = true;
+  fReporting = false;
+  // No grace period: the run cannot go on. The children are gone before their temporary
+  // files are removed, so none can write one again; their ends are not reported.
+  for (std::size_t i = 0; i < fSlots.size(); ++i) {
+    if (!fSlots[i]) continue;  // reported, or not reached
+    TSlot &s = *fSlots[i];
+    s.Job.reset();
+    if (s.Started && static_cast<int>(i) >= fNextToReport)
+      QFile::remove(fJobs.at(static_cast<int>(i)).TempOutput);
+  }
+  FinishRun();
+}
+
 void TConversionEngine::SetJobs(const QList<TConversionJob> &jobs) {
   fJobs = jobs;
+  // A job's slot is made when the job is reached and goes once it has been reported, so a
+  // long list costs no more than the jobs in flight.
   fSlots.clear();
-  for (int i = 0; i < fJobs.size(); ++i) fSlots.push_back(std::make_unique<TSlot>());
+  fSlots.resize(static_cast<std::size_t>(fJobs.size()));
 }
 
 void TConversionEngine::Run() {
   // A termination signal must not end the program while children write: they are stopped
   // and their temporary files removed first.
-  platform::TTerminationSignals signalWatch([this](int sig) { OnSignal(sig); });
-  Start();
+  platform::TTerminationSignals signalWatch([this](int sig) { Guarded([&] { OnSignal(sig); }); });
+  Guarded([this] { Start(); });
   if (!fRunning) return;
   QEventLoop loop;
   connect(this, &TConversionEngine::runFinished, &loop, &QEventLoop::quit);
@@ -108,18 +142,36 @@ void TConversionEngine::Run() {
 
 void TConversionEngine::Start() {
   fRunning = true;
+  fError.clear();
   fAborting = fForced = false;
   fNextToStart = fNextToReport = fRunningCount = 0;
   fPlaylist.clear();
   fOutputsMade = fFailures = 0;
   fLastTotal = -1;
   fAlbums.clear();
+  if (fCheck)
+    connect(fCheck, &TOutputCheck::changed, this, [this] {
+      if (!fRunning) return;
+      ReportReady();
+      StartMore();
+    });
   StartMore();
 }
 
+int TConversionEngine::CheckChildren() const { return fCheck ? fCheck->RunningChildren() : 0; }
+
+bool TConversionEngine::WaitsForCheck(int i) const {
+  const TSlot &s = *fSlots[i];
+  const TConversionJob &job = fJobs.at(i);
+  return fCheck && !fAborting && s.Started && !s.StartFailed && !s.Aborted && s.ExitCode == 0 &&
+         !job.Skipped() && job.FailReason.isEmpty() && !fCheck->CanJudge(i);
+}
+
 void TConversionEngine::StartMore() {
-  while (!fAborting && fNextToStart < fJobs.size() && fRunningCount < fParallel) {
+  // The check's own children (the decode of the image) take places of their own.
+  while (!fAborting && fNextToStart < fJobs.size() && fRunningCount + CheckChildren() < fParallel) {
     const int i = fNextToStart++;
+    fSlots[i] = std::make_unique<TSlot>();
     const TConversionJob &job = fJobs.at(i);
     if (job.Skipped() || !job.FailReason.isEmpty()) {
       fSlots[i]->Ended = true;  // nothing to run: reported before the next row starts
@@ -128,7 +180,7 @@ void TConversionEngine::StartMore() {
       // A lossless split's jobs start together, with one child.
       while (job.Group >= 0 && fNextToStart < fJobs.size() &&
              fJobs.at(fNextToStart).Group == job.Group)
-        ++fNextToStart;
+        fSlots[fNextToStart++] = std::make_unique<TSlot>();
       StartJob(i);
     }
   }
@@ -164,37 +216,46 @@ void TConversionEngine::StartJob(int i) {
   s.Job = std::make_unique<TProcessJob>();
   TProcessJob *p = s.Job.get();
   p->SetProgram(fFFmpeg);
-  p->SetArguments(job.Group >= 0 ? job.GroupArgs : job.Args);
+  p->SetArguments(job.Group >= 0 ? job.GroupArgs : job.Args + job.MeasureArgs);
   p->SetWorkDir(fWorkDir);
   connect(p, &TProcessJob::output, this,
-          [this, i](const QByteArray &bytes) { ReadChild(i, bytes); });
+          [this, i](const QByteArray &bytes) { Guarded([&] { ReadChild(i, bytes); }); });
   if (job.Measure) {
     // The bytes are read as they come, also after the stream turned out unusable, so the
     // child never waits on a full pipe.
     p->SetSeparateStdout(true);
     s.Loudness = std::make_unique<TWavLoudnessStream>(TLoudnessMeter::TPeak::True);
     connect(p, &TProcessJob::standardOutput, this, [this, i](const QByteArray &bytes) {
-      if (TWavLoudnessStream *l = fSlots[i]->Loudness.get()) l->Feed(bytes);
+      Guarded([&] {
+        if (!fSlots[i]) return;
+        if (TWavLoudnessStream *l = fSlots[i]->Loudness.get()) l->Feed(bytes);
+      });
     });
   }
   connect(p, &TProcessJob::finished, this,
-          [this, i](quint32 exitCode) { ChildEnded(i, exitCode); });
-  connect(p, &TProcessJob::failedToStart, this, [this, i, last](int code, const QString &message) {
-    TSlot &slot = *fSlots[i];
-    if (slot.Ended) return;
-    fStartErrorCode = code;
-    fStartError = message;
-    for (int k = i; k <= last; ++k) fSlots[k]->StartFailed = fSlots[k]->Ended = true;
-    --fRunningCount;
-    slot.Job.release()->deleteLater();
-    // The run cannot go on without ffmpeg.
-    Abort();
-    ReportReady();
+          [this, i](quint32 exitCode) { Guarded([&] { ChildEnded(i, exitCode); }); });
+  connect(p, &TProcessJob::failedToStart, this, [this, i](int code, const QString &message) {
+    Guarded([&] { ChildFailedToStart(i, code, message); });
   });
   p->Start();
 }
 
+void TConversionEngine::ChildFailedToStart(int i, int code, const QString &message) {
+  if (!fSlots[i] || fSlots[i]->Ended) return;
+  TSlot &slot = *fSlots[i];
+  fStartErrorCode = code;
+  fStartError = message;
+  slot.StartFailed = true;
+  slot.Ended = true;
+  --fRunningCount;
+  slot.Job.release()->deleteLater();
+  // The run cannot go on without ffmpeg.
+  Abort();
+  ReportReady();
+}
+
 void TConversionEngine::ReadChild(int i, const QByteArray &bytes) {
+  if (!fSlots[i]) return;
   TSlot &s = *fSlots[i];
   if (!s.Console.Feed(bytes)) return;
   const TConversionJob &job = fJobs.at(i);
@@ -222,8 +283,8 @@ void TConversionEngine::ReadChild(int i, const QByteArray &bytes) {
 }
 
 void TConversionEngine::ChildEnded(int i, quint32 exitCode) {
+  if (!fSlots[i] || fSlots[i]->Ended) return;
   TSlot &s = *fSlots[i];
-  if (s.Ended) return;
   s.Console.Finish();
   s.WallMs = s.Clock.elapsed();
   for (int k = i; k <= LastOfGroup(i); ++k) {
@@ -237,6 +298,8 @@ void TConversionEngine::ChildEnded(int i, quint32 exitCode) {
   // The job has ended; it goes once its signal has returned.
   s.Job.release()->deleteLater();
   if (fRunningCount == 0) fGraceTimer->stop();
+  if (fCheck && !fAborting && exitCode == 0)
+    for (int k = i; k <= LastOfGroup(i); ++k) fCheck->OutputWritten(k, fJobs.at(k).TempOutput);
   // The finished rows are reported before the next one starts: with one child at a time the
   // events come in the order of a run of one file after the other.
   ReportReady();
@@ -245,14 +308,19 @@ void TConversionEngine::ChildEnded(int i, quint32 exitCode) {
 
 void TConversionEngine::ReportReady() {
   // A handler of jobFinished may call back (Abort); the outer call goes on reporting.
-  if (fReporting) return;
+  if (fReporting || !fError.isEmpty()) return;
   fReporting = true;
-  while (fNextToReport < fNextToStart && fSlots[fNextToReport]->Ended) {
+  while (fNextToReport < fNextToStart && fSlots[fNextToReport]->Ended &&
+         !WaitsForCheck(fNextToReport)) {
     const int i = fNextToReport;
     // An album's outputs wait for its last job.
     if (!AlbumReady(i)) break;
     const TJobResult r = Finalize(i);
     ++fNextToReport;
+    // The tracks of a lossless split read the console of the group's first job: the group's
+    // slots go with its last.
+    if (fJobs.at(i).Group < 0 || LastOfGroup(i) == i)
+      for (int k = fSlots[i]->Lead >= 0 ? fSlots[i]->Lead : i; k <= i; ++k) fSlots[k].reset();
     Q_EMIT jobFinished(i, r);
     EmitTotal();
   }
@@ -295,24 +363,38 @@ void TConversionEngine::Judge(int i) {
   }
   s.Verdict =
       s.StartFailed || !job.FailReason.isEmpty() ? TJobVerdict::ExitCode : JudgeConversion(f);
-  if (job.Group >= 0 && s.Verdict == TJobVerdict::Ok && job.ExpectedSamples >= 0 &&
-      LosslessFileSamples(job.TempOutput) < job.ExpectedSamples)
-    s.Verdict = console.DecodeErrors() ? TJobVerdict::DecodeErrors : TJobVerdict::ShortOutput;
+  qint64 missing = 0;  // samples a track of a lossless split lacks
+  if (job.Group >= 0 && s.Verdict == TJobVerdict::Ok && job.ExpectedSamples >= 0) {
+    missing = job.ExpectedSamples - LosslessFileSamples(job.TempOutput);
+    if (missing > 0)
+      s.Verdict = console.DecodeErrors() ? TJobVerdict::DecodeErrors : TJobVerdict::ShortOutput;
+  }
   s.DecodedMs = f.DecodedMs;
   s.ExpectedMs = f.ExpectedMs;
   switch (s.Verdict) {
-    case TJobVerdict::WriteError:
+    case TJobVerdict::WriteError: {
+      // A step that fails says the cause the system gave.
+      const QString cause =
+          FileErrorCause(console.WriteErrorCause(), QFileInfo(job.TempOutput).path());
       s.Reason = CurrentAppStrings().Main.ReasonWriteError;
+      if (!cause.isEmpty()) s.Reason += QStringLiteral(": ") + cause;
       break;
+    }
     case TJobVerdict::NoAudio:
       s.Reason = CurrentAppStrings().Main.ReasonNoAudio;
+      break;
+    case TJobVerdict::NoProgress:
+      s.Reason = CurrentAppStrings().Main.ReasonNoAudioReported;
       break;
     case TJobVerdict::DecodeErrors:
       s.Reason = CurrentAppStrings().Main.ReasonDecodeErrors;
       break;
     case TJobVerdict::ShortOutput:
-      s.Reason = FormatLangStr(CurrentAppStrings().Main.ReasonShortOutput, MsToTimeStr(f.DecodedMs),
-                               MsToTimeStr(f.ExpectedMs));
+      // A track of a lossless split knows its length to the sample.
+      s.Reason = missing > 0 ? FormatLangStr(CurrentAppStrings().Main.ProofLengthDiffers,
+                                             QString::number(missing))
+                             : FormatLangStr(CurrentAppStrings().Main.ReasonShortOutput,
+                                             MsToTimeStr(f.DecodedMs), MsToTimeStr(f.ExpectedMs));
       break;
     default:
       break;
@@ -350,8 +432,9 @@ void TConversionEngine::ComputeAlbum(int album) {
   double peak = 0;
   int tracks = 0;
   QString name;
-  for (int j = 0; j < fJobs.size(); ++j) {
-    if (fJobs.at(j).Album != album) continue;
+  // Every job of the album waits unreported until now, so their slots are all there.
+  for (int j = fNextToReport; j < fJobs.size(); ++j) {
+    if (fJobs.at(j).Album != album || !fSlots[j]) continue;
     ++tracks;
     name = fJobs.at(j).AlbumName;
     Judge(j);
@@ -371,8 +454,8 @@ void TConversionEngine::ComputeAlbum(int album) {
     a.Notes << FormatLangStr(CurrentAppStrings().Main.AlbumGainPartial, name,
                              QStringLiteral("%1/%2").arg(meters.size()).arg(tracks));
   // The meters are done with; the values stay.
-  for (int j = 0; j < fJobs.size(); ++j)
-    if (fJobs.at(j).Album == album) fSlots[j]->Meter.reset();
+  for (int j = fNextToReport; j < fJobs.size(); ++j)
+    if (fJobs.at(j).Album == album && fSlots[j]) fSlots[j]->Meter.reset();
 }
 
 TJobResult TConversionEngine::Finalize(int i) {
@@ -405,6 +488,11 @@ TJobResult TConversionEngine::Finalize(int i) {
   Judge(i);
   const TJobVerdict verdict = s.Verdict;
   QString reason = s.Reason;
+  const QString folder = QFileInfo(job.TempOutput).path();
+  auto withCause = [&folder](const QString &step, int error) {
+    const QString cause = FileErrorCause(error, folder);
+    return cause.isEmpty() ? step : step + QStringLiteral(": ") + cause;
+  };
 
   // A track of a lossless split that is not whole is not kept: the split cannot tell which
   // of its samples are right.
@@ -416,6 +504,16 @@ TJobResult TConversionEngine::Finalize(int i) {
     abortedWaiting = true;
     reason.clear();
   }
+  TTagOutcome tagged;  // the cause of a failure, the code page of APE texts that were not UTF-8
+  if (keep && fCheck && verdict == TJobVerdict::Ok) {
+    // The proof is decided on the temporary output, before the tag changes its bytes: an
+    // output that fails it is never placed.
+    r.Proof = fCheck->Judge(i, job.TempOutput);
+    if (r.Proof.Kind == TOutputVerdict::TKind::Failed) {
+      keep = false;
+      reason = r.Proof.Reason;
+    }
+  }
   if (keep && job.Tag != TConversionJob::TTag::None) {
     if (job.Measure) {
       r.Gain.Track = s.TrackValue;
@@ -424,20 +522,23 @@ TJobResult TConversionEngine::Finalize(int i) {
         r.Notes << FormatLangStr(CurrentAppStrings().Main.LoudnessNotMeasured, job.Output,
                                  s.MeasureError);
     }
-    // The tag goes into the temporary file, so a failure leaves no untagged final file.
+    // The tag goes into the temporary file, so a failure leaves no untagged final file. Only
+    // a complete output carries the settings fingerprint: a later "Update" run makes a
+    // partial one again.
     TTagSource source;
     source.Kind =
         job.Tag == TConversionJob::TTag::Ape ? TTagSource::TKind::Ape : TTagSource::TKind::Cue;
     source.ApeFile = job.Input;
     source.Cue = job.CueTags;
     source.CoverFile = job.CoverFile;
-    QString tagError;
+    const QString fingerprint = verdict == TJobVerdict::Ok ? job.Fingerprint : QString();
     if (!TagOutputFile(job.TagFormat, source, job.TempOutput, job.ParamsAudio, r.Gain,
-                       &r.LeftOutCovers, &tagError)) {
+                       &r.LeftOutCovers, fingerprint, &tagged)) {
       keep = false;
-      reason = job.TagFormat == TTagFormat::Id3v2 || tagError.isEmpty()
-                   ? CurrentAppStrings().Main.ReasonTagNotWritten
-                   : CurrentAppStrings().Main.ReasonTagNotWritten + QStringLiteral(": ") + tagError;
+      reason =
+          tagged.Error.isEmpty()
+              ? withCause(CurrentAppStrings().Main.ReasonTagNotWritten, tagged.SystemError)
+              : CurrentAppStrings().Main.ReasonTagNotWritten + QStringLiteral(": ") + tagged.Error;
     }
   }
   // The album's notes come with its last job.
@@ -461,8 +562,7 @@ TJobResult TConversionEngine::Finalize(int i) {
                              QFileInfo(placed.Output).fileName());
     if (!placed.Ok) {
       keep = false;
-      reason = CurrentAppStrings().Main.ReasonCannotPlaceOutput + QStringLiteral(": ") +
-               platform::SystemErrorText(placed.Error);
+      reason = withCause(CurrentAppStrings().Main.ReasonCannotPlaceOutput, placed.Error);
     } else if (placed.Skipped) {
       // "Skip": a file of that name appeared while this row converted.
       r.Kind = TJobResult::TKind::Skipped;
@@ -475,6 +575,12 @@ TJobResult TConversionEngine::Finalize(int i) {
       r.OutputMade = true;
       r.OutputBytes = QFileInfo(placed.Output).size();
       ++fOutputsMade;
+      const TMainModuleStrings &M = CurrentAppStrings().Main;
+      for (const TLeftOutCover &c : r.LeftOutCovers)
+        r.Notes.append(LeftOutCoverNote(c, placed.Output));
+      if (!tagged.CodePage.isEmpty())
+        r.Notes.append(
+            FormatLangStr(M.ApeTagNotUtf8, job.Input, QString::fromLatin1(tagged.CodePage)));
       if (job.AddToPlaylist) fPlaylist.append(placed.Output);
     }
   }
@@ -506,15 +612,18 @@ TJobResult TConversionEngine::Finalize(int i) {
 void TConversionEngine::FinishRun() {
   fRunning = false;
   fGraceTimer->stop();
+  if (fCheck) disconnect(fCheck, nullptr, this, nullptr);
   Q_EMIT runFinished();
 }
 
 void TConversionEngine::EmitTotal() {
   if (fJobs.isEmpty()) return;
-  qint64 sum = 0;
-  for (int i = 0; i < fJobs.size(); ++i) {
+  // Reported jobs count whole, jobs not reached yet not at all; only the ones between are
+  // looked at.
+  qint64 sum = 100LL * fNextToReport;
+  for (int i = fNextToReport; i < fNextToStart; ++i) {
     const TSlot &s = *fSlots[i];
-    if (i < fNextToReport || s.Ended)
+    if (s.Ended)
       sum += 100;
     else if (s.Started)
       sum += s.Progress.Percent;
@@ -528,15 +637,16 @@ void TConversionEngine::EmitTotal() {
 void TConversionEngine::Abort() {
   if (!fRunning || fAborting) return;
   fAborting = true;
+  if (fCheck) fCheck->Abort();
   for (const auto &s : fSlots)
-    if (s->Job) s->Job->Write("q");
+    if (s && s->Job) s->Job->Write("q");
   if (fRunningCount > 0) fGraceTimer->start(fGraceMs);
   ReportReady();
 }
 
 void TConversionEngine::KillAll() {
   for (const auto &s : fSlots)
-    if (s->Job) s->Job->Kill();
+    if (s && s->Job) s->Job->Kill();
 }
 
 void TConversionEngine::OnSignal(int sig) {
@@ -551,12 +661,22 @@ void TConversionEngine::OnSignal(int sig) {
   Abort();
 }
 
+QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File) {
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  return FormatLangStr(cover.NotAFile ? M.CoverNotAFile : M.CoverArtTooLarge, cover.Name, mp3File);
+}
+
 QString JobStatusText(const TJobResult &r) {
   switch (r.Kind) {
-    case TJobResult::TKind::Done:
-      if (r.Exists == TOutputExists::Overwritten) return CurrentAppStrings().Main.OK_Overwritten;
-      if (r.Exists == TOutputExists::Renamed) return CurrentAppStrings().Main.OK_Renamed;
-      return CurrentAppStrings().Main.Done;
+    case TJobResult::TKind::Done: {
+      const TMainModuleStrings &M = CurrentAppStrings().Main;
+      const QString done = r.Exists == TOutputExists::Overwritten ? M.OK_Overwritten
+                           : r.Exists == TOutputExists::Renamed   ? M.OK_Renamed
+                                                                  : M.Done;
+      return r.Proof.Kind == TOutputVerdict::TKind::Passed
+                 ? done + QStringLiteral(", ") + M.Verified
+                 : done;
+    }
     case TJobResult::TKind::Skipped:
       return CurrentAppStrings().Main.Skipped;
     case TJobResult::TKind::Aborted:
@@ -564,12 +684,15 @@ QString JobStatusText(const TJobResult &r) {
     case TJobResult::TKind::Failed:
       break;
   }
+  // A failed proof says how the output differs from the image.
+  if (r.Proof.Kind == TOutputVerdict::TKind::Failed)
+    return CurrentAppStrings().Main.Error + QStringLiteral(": ") + r.Proof.Reason;
   const QString what =
       r.Ran && (r.ExitCode != 0 || r.Reason.isEmpty()) ? QString::number(r.ExitCode) : r.Reason;
   return CurrentAppStrings().Main.Error + QStringLiteral(" (") + what + QLatin1Char(')');
 }
 
 int EffectiveParallelConversions(int setting) {
-  if (setting <= 0) return std::max(1, QThread::idealThreadCount());
-  return std::min(setting, 64);
+  if (setting <= 0) return std::min(platform::UsableCpuCount(), MaxRunParallel);
+  return std::min(setting, MaxRunParallel);
 }

@@ -14,6 +14,7 @@
 
 class QTimer;
 class TJobConsole;
+class TOutputCheck;
 
 // Progress of one running job, as the progress window shows it.
 struct TJobProgress {
@@ -57,6 +58,9 @@ class TConversionEngine : public QObject {
   void SetWorkDir(const QString &dir) { fWorkDir = dir; }
   // Grace period between "q" and the kill, in ms.
   void SetAbortGraceMs(int ms) { fGraceMs = ms; }
+  // Every output that ran well goes through `check` before it is tagged and placed; its
+  // own children count toward the parallel ones. Null: no check.
+  void SetOutputCheck(TOutputCheck *check) { fCheck = check; }
 
   // Starts the run and returns when it has ended; the event loop runs meanwhile.
   void Run();
@@ -71,6 +75,10 @@ class TConversionEngine : public QObject {
   int TerminatedBySignal() const { return fSignal; }
   // A child could not be started: the run ended; the system error text (empty: none).
   QString StartError() const { return fStartError; }
+  // An exception (out of memory, one thrown by a handler of the signals) ended the run: its
+  // text; empty when none did. The children were killed and every unfinished temporary
+  // output removed; rows not yet reported are not reported.
+  QString Error() const { return fError; }
   int StartErrorCode() const { return fStartErrorCode; }
 
   // Outputs for the playlist, in list order: MP3 outputs of CUE rows that were made.
@@ -95,6 +103,7 @@ class TConversionEngine : public QObject {
   void StartJob(int index);
   void ReadChild(int index, const QByteArray &bytes);
   void ChildEnded(int index, quint32 exitCode);
+  void ChildFailedToStart(int index, int code, const QString &message);
   void ReportReady();
   void Judge(int index);
   int LastOfGroup(int index) const;
@@ -106,6 +115,13 @@ class TConversionEngine : public QObject {
   void EmitTotal();
   void OnSignal(int sig);
   void KillAll();
+  // Runs `f`; an exception it throws ends the run (Fail) instead of leaving the event loop.
+  template <typename F>
+  void Guarded(F &&f);
+  void Fail(const QString &error);
+  int CheckChildren() const;
+  // The job has ended well and its output waits for the check's verdict.
+  bool WaitsForCheck(int index) const;
 
   QList<TConversionJob> fJobs;
   std::vector<std::unique_ptr<TSlot>> fSlots;  // per job
@@ -123,7 +139,9 @@ class TConversionEngine : public QObject {
   int fSignal = 0;
   QString fStartError;
   int fStartErrorCode = 0;
+  QString fError;
   QTimer *fGraceTimer = nullptr;
+  TOutputCheck *fCheck = nullptr;
   QStringList fPlaylist;
   struct TAlbum {
     bool Computed = false;
@@ -136,11 +154,15 @@ class TConversionEngine : public QObject {
   int fLastTotal = -1;
 };
 
+// The error-log note about a cover picture left out of the tag of `mp3File`.
+QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File);
+
 // Status text of a reported job for the list and the progress window ("Done",
 // "Error (1)", "Error (the output file holds no audio)", ...).
 QString JobStatusText(const TJobResult &result);
 
 // The number of children the "Parallel conversions" setting (ParallelConversions in section
-// MAIN of the settings file) gives: the processor cores for 0 or less, else the value (at
-// most 64).
+// MAIN of the settings file, or -PARALLEL=) gives: for 0 or less one per processor this
+// process may use (its affinity mask and cgroup CPU quota, not the machine's count), else the
+// value; at most MaxRunParallel.
 int EffectiveParallelConversions(int setting);

@@ -1,6 +1,7 @@
 #include "conversion/ConversionRun.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
 
 #include "conversion/OutputFiles.h"
@@ -19,7 +20,9 @@ TPlanSettings MakePlanSettings(const TEncoderControls &c, bool outDirIsInDir, co
   TPlanSettings s;
   s.Controls = c;
   if (run.ReplayGain >= 0) s.Controls.ReplayGain = run.ReplayGain;
-  s.Naming.bAutoConvert = run.bAutoConvert;
+  // A plan is the plan of the unattended run of the same command line: -OUTDIR= and -OUTFILE=
+  // count there too.
+  s.Naming.bAutoConvert = run.bAutoConvert || run.bPlan;
   s.Naming.OutFile = run.OutFile;
   s.Naming.OutDir = run.OutDir;
   s.Naming.bOutDirIsInDir = outDirIsInDir;
@@ -28,7 +31,30 @@ TPlanSettings MakePlanSettings(const TEncoderControls &c, bool outDirIsInDir, co
   s.CueMask = cueMask;
   s.StartDir = startDir;
   s.RunId = platform::ProcessId();
+  s.SliceIndex = run.SliceIndex;
+  s.SliceCount = run.SliceCount;
   return s;
+}
+
+TVerifyOptions EffectiveVerifyOptions(bool proof, bool accurateRip, bool stopOnLogMismatch,
+                                      const TRunParams &run) {
+  TVerifyOptions v;
+  v.Proof = run.Verify < 0 ? proof : run.Verify == 1;
+  v.AccurateRip = v.Proof && (accurateRip || run.bVerifyAccurateRip);
+  v.StopOnLogMismatch = v.Proof && (stopOnLogMismatch || run.bVerifyStop);
+  return v;
+}
+
+TRunPart CueRunPart(const TCueTrackModel &tracks) {
+  TRunPart part;
+  part.Rows = CueJobRows(tracks);
+  part.Cue = true;
+  part.SheetFile = tracks.SheetFile();
+  part.DiscTitle = tracks.Disc().Title;
+  part.CueCover = tracks.CoverFile();
+  part.Sheet = std::make_shared<const TCUE>(tracks.Sheet());
+  for (int i = 0; i < tracks.Count(); ++i) part.SheetNos.append(tracks.Track(i).SheetNo);
+  return part;
 }
 
 QString FFmpegNotFoundText() {
@@ -44,6 +70,7 @@ bool SaveCuePlaylist(const QString &folder, const QString &discTitle, const QStr
   QString dir = NormalizeDir(folder);
   if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
   bool failed = false;
+  if (policy == TOverwriteParams::opUpdate) policy = TOverwriteParams::opOverwrite;
   WriteFileSafely(dir + name + QStringLiteral(".m3u"), PlaylistBytes(outputs), policy, &failed);
   return !failed;
 }
@@ -53,28 +80,34 @@ TConversionRun::TConversionRun(TRunUser &user, QObject *parent) : QObject(parent
 TConversionRun::~TConversionRun() = default;
 
 void TConversionRun::SetRows(const QList<TJobRow> &rows) {
-  fRows = rows;
+  TRunPart part;
+  part.Rows = rows;
+  fParts = {part};
   fSources.clear();
-  fCue = false;
-  fDiscTitle.clear();
-  fCueCover.clear();
 }
 
 void TConversionRun::SetCueTracks(const TCueTrackModel &tracks) {
-  fRows = CueJobRows(tracks);
+  fParts = {CueRunPart(tracks)};
   fSources.clear();
-  fCue = true;
-  fDiscTitle = tracks.Disc().Title;
-  fCueCover = tracks.CoverFile();
+}
+
+void TConversionRun::SetParts(const QList<TRunPart> &parts) {
+  fParts = parts;
+  fSources.clear();
+}
+
+int TConversionRun::FilesToConvert() const {
+  qsizetype n = 0;
+  for (const TRunPart &p : fParts) n += p.Rows.size();
+  return static_cast<int>(n);
 }
 
 TPlan TConversionRun::Plan() const {
   TPlanSettings settings = fOptions.Settings;
-  settings.Controls.IsCue = fCue;
-  settings.CueCover = fCueCover;
+  settings.ForScript = fOptions.ScriptOnly || fOptions.PlanOnly;
   settings.Parallel = fOptions.Parallel;
   settings.Sources = fSources;
-  return PlanConversionJobs(fRows, settings);
+  return PlanConversionJobs(fParts, settings);
 }
 
 void TConversionRun::ProbeSources() {
@@ -82,14 +115,17 @@ void TConversionRun::ProbeSources() {
   // the samples a measurement gets, the rate a lossless split cuts at. One probe per input.
   const TEncoderControls &c = fOptions.Settings.Controls;
   const TOutputFormat &format = OutputFormatAt(c.OutputFormat);
-  const bool needed = format.Knobs == TEncoderKnobs::Compression ||
-                      (format.Tags != TTagFormat::None && c.ReplayGain != enc::rgOff) ||
-                      (fCue && format.Lossless);
-  if (!needed) return;
-  for (const TJobRow &row : fRows) {
-    if (!row.FailReason.isEmpty()) continue;
-    const QString input = AbsolutePathFrom(row.Input, fOptions.Settings.StartDir);
-    if (!fSources.contains(input)) fSources.insert(input, ProbeSourceAudio(input, fOptions.FFmpeg));
+  for (const TRunPart &part : fParts) {
+    const bool needed = format.Knobs == TEncoderKnobs::Compression ||
+                        (format.Tags != TTagFormat::None && c.ReplayGain != enc::rgOff) ||
+                        (part.Cue && format.Lossless);
+    if (!needed) continue;
+    for (const TJobRow &row : part.Rows) {
+      if (!row.FailReason.isEmpty()) continue;
+      const QString input = AbsolutePathFrom(row.Input, fOptions.Settings.StartDir);
+      if (!fSources.contains(input))
+        fSources.insert(input, ProbeSourceAudio(input, fOptions.FFmpeg));
+    }
   }
 }
 
@@ -102,6 +138,7 @@ void TConversionRun::Abort() {
   if (!fRunning || fAbortRequested) return;
   fAbortRequested = true;
   if (fEngine) fEngine->Abort();
+  if (fProof) fProof->Abort();
 }
 
 TRunResult TConversionRun::Run() {
@@ -126,17 +163,18 @@ TRunResult TConversionRun::Run() {
     fUser.Warn(FFmpegNotFoundText());
     return result;
   }
-  if (fRows.isEmpty()) return result;
+  if (FilesToConvert() == 0) return result;
   Q_EMIT runStarted(FilesToConvert());
   if (!MakeOutputFolder(result)) return result;
 
   ProbeSources();
   const TPlan plan = Plan();
+  result.Jobs = static_cast<int>(plan.Jobs.size());
   if (!plan.Jobs.isEmpty()) {
     // A rate the format cannot take was mended before anything ran; the user learns of it.
     TEncodingParams ep;
     TEncoderControls c = fOptions.Settings.Controls;
-    c.IsCue = fCue;
+    c.IsCue = IsCue();
     GetAudioParamsStr(c, ep);
     if (ep.RateMended)
       AddLogEntry(FormatLangStr(CurrentAppStrings().Main.OpusRateMended, c.AudioSampling.trimmed()),
@@ -177,7 +215,7 @@ void TConversionRun::RunScript(const TPlan &plan, TRunResult &result) {
     TEncodingParams ep;
     QStringList errors;
     TEncoderControls c = fOptions.Settings.Controls;
-    c.IsCue = fCue;
+    c.IsCue = IsCue();
     GetEncodingParams(c, ep, &errors);
     for (const QString &e : errors) fUser.Warn(e);
     return;
@@ -210,13 +248,56 @@ void TConversionRun::RunEngine(const TPlan &plan, TRunResult &result) {
     result.AbortForced = true;
     Q_EMIT abortForced();
   });
+  // The proof of a CUE split: the image's decode runs beside the tracks, and every track is
+  // judged before it is placed.
+  std::unique_ptr<TSplitProof> proof;
+  // One sheet at a time: a run of several sheets (the command line's) is not proved.
+  const TRunPart *cuePart =
+      fParts.size() == 1 && fParts.first().Cue && fParts.first().Sheet ? &fParts.first() : nullptr;
+  if (cuePart && fOptions.Verify.Proof) {
+    TSplitProof::TOptions po;
+    po.FFmpeg = fOptions.FFmpeg;
+    po.StopOnLogMismatch = fOptions.Verify.StopOnLogMismatch;
+    po.AccurateRip = fOptions.Verify.AccurateRip;
+    po.Fetcher = fOptions.Verify.Fetcher;
+    po.ArBase = fOptions.Verify.ArBase;
+    po.ArTimeoutMs = fOptions.Verify.ArTimeoutMs;
+    QList<TSplitProof::TRow> rows;
+    for (int i = 0; i < cuePart->SheetNos.size(); ++i) rows.append({i, cuePart->SheetNos.at(i)});
+    proof = std::make_unique<TSplitProof>(po, plan.Jobs, *cuePart->Sheet, cuePart->SheetFile, rows);
+    connect(proof.get(), &TSplitProof::note, this,
+            [this](const QString &text) { AddLogEntry(text, 0); });
+    connect(proof.get(), &TSplitProof::trackNote, this, &TConversionRun::cueTrackNote);
+    connect(proof.get(), &TSplitProof::stopRequested, this, [&](const QString &reason) {
+      // Nothing has been placed yet: the split stops here.
+      AddLogEntry(reason, ++fErrorCount);
+      engine.Abort();
+    });
+    engine.SetOutputCheck(proof.get());
+  }
+  fProof = proof.get();
+  struct TForgetProof {
+    TSplitProof *&proof;
+    ~TForgetProof() { proof = nullptr; }
+  } forgetProof{fProof};
+
+  // What each sheet's playlist lists: its tracks made now, and those an "Update" run kept.
+  QList<QStringList> playlists(plan.Parts.size());
+  QList<int> made(plan.Parts.size(), 0);
   connect(&engine, &TConversionEngine::jobFinished, this, [&](int job, const TJobResult &r) {
+    const TConversionJob &j = plan.Jobs.at(job);
+    ++result.Reported;
+    if (r.OutputMade) ++made[j.Part];
+    if (j.AddToPlaylist && (r.OutputMade || j.UpToDate)) playlists[j.Part].append(r.Output);
     if (!r.LogText.isEmpty()) AddLogEntry(r.LogText, ++fErrorCount);
-    // A note, not an error: the file itself was converted and tagged.
-    if (r.OutputMade)
-      for (const TLeftOutCover &c : r.LeftOutCovers)
-        AddLogEntry(FormatLangStr(CurrentAppStrings().Main.CoverArtTooLarge, c.Name, r.Output), 0);
+    // Notes, not errors: the file itself was converted and tagged.
     for (const QString &note : r.Notes) AddLogEntry(note, 0);
+    // A track that was converted but could not be proved: said, not failed.
+    if (r.Kind == TJobResult::TKind::Done && r.Proof.Kind == TOutputVerdict::TKind::NotChecked &&
+        !r.Proof.Reason.isEmpty())
+      AddLogEntry(FormatLangStr(CurrentAppStrings().Main.ProofNotMade,
+                                QFileInfo(r.Output).fileName(), r.Proof.Reason),
+                  0);
     switch (r.Kind) {
       case TJobResult::TKind::Done:
         ++result.Converted;
@@ -238,8 +319,15 @@ void TConversionRun::RunEngine(const TPlan &plan, TRunResult &result) {
   engine.SetFFmpeg(fOptions.FFmpeg);
   engine.SetParallel(fOptions.Parallel);
   engine.SetAbortGraceMs(fOptions.AbortGraceMs);
+  if (proof) proof->Start();
   engine.Run();
   result.Signal = engine.TerminatedBySignal();
+  if (proof) {
+    if (result.Signal != 0 || engine.AbortRequested() || fAbortRequested)
+      proof->Abort();
+    else
+      WaitForProof(*proof, result);
+  }
   if (engine.AbortRequested() || fAbortRequested) result.AbortSeen = true;
   if (!engine.StartError().isEmpty()) {
     // ffmpeg could not be started: the run ended.
@@ -247,18 +335,38 @@ void TConversionRun::RunEngine(const TPlan &plan, TRunResult &result) {
     result.StartErrorCode = engine.StartErrorCode();
     return;
   }
+  if (!engine.Error().isEmpty()) {
+    result.Error = engine.Error();
+    return;
+  }
   if (plan.SettingsError) {
     // An invalid encoder setting ends the run at its row.
+    result.Stopped = plan.SettingsErrorText;
     if (!result.Signal && !result.AbortSeen) Q_EMIT stoppedAtRow(plan.ErrorRowIndex);
     return;
   }
-  // After the last row or the abort. The playlist goes beside the last output, only when the
-  // run made a track; it is empty when the format lists nothing.
-  if (fCue && fOptions.SavePlaylist && !plan.LastOutput.isEmpty() && engine.OutputsMade() > 0)
-    SaveCuePlaylist(QFileInfo(plan.LastOutput).path(), fDiscTitle, engine.PlaylistEntries(),
-                    fOptions.Settings.Policy);
+  // After the last row or the abort. A sheet's playlist goes beside its last output, only
+  // when the run made one of its tracks; it is empty when the format lists nothing.
+  for (qsizetype p = 0; p < plan.Parts.size(); ++p) {
+    const TPlanPart &part = plan.Parts.at(p);
+    if (part.Cue && part.InSlice && fOptions.SavePlaylist && !part.LastOutput.isEmpty() &&
+        made.at(p) > 0)
+      SaveCuePlaylist(QFileInfo(part.LastOutput).path(), part.DiscTitle, playlists.at(p),
+                      fOptions.Settings.Policy);
+  }
   result.ReachedEnd = true;
   result.ExitStatus = (fErrorCount > 0 || result.AbortSeen || result.Signal != 0) ? 1 : 0;
+}
+
+void TConversionRun::WaitForProof(TSplitProof &proof, TRunResult &result) {
+  if (proof.Finished()) return;
+  platform::TTerminationSignals signalWatch([&](int sig) {
+    result.Signal = sig;
+    proof.Abort();
+  });
+  QEventLoop loop;
+  connect(&proof, &TSplitProof::finished, &loop, &QEventLoop::quit);
+  if (!proof.Finished()) loop.exec();
 }
 
 void TConversionRun::DecideEnd(TRunResult &result) const {

@@ -1,5 +1,6 @@
 #include "conversion/JobConsole.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "util/TimeStrings.h"
@@ -31,11 +32,31 @@ qint64 DurationLineMs(const QString &line) {
 
 }  // namespace
 
+void TJobConsole::Trim() {
+  // The head: what ffmpeg says first (inputs, outputs, the first errors).
+  qsizetype head = 0, headChars = 0;
+  while (head < KeptHeadLines && head + 1 < fLines.size() &&
+         headChars + fLines.at(head).size() <= MaxKeptChars / 4)
+    headChars += fLines.at(head++).size();
+  // Drop from after the head until three quarters of either bound are left, so trimming
+  // happens seldom; the newest line always stays.
+  qsizetype end = head, lines = fLines.size(), chars = fKeptChars;
+  while (end + 1 < fLines.size() &&
+         (lines > MaxKeptLines * 3 / 4 || chars > MaxKeptChars * 3 / 4)) {
+    chars -= fLines.at(end++).size();
+    --lines;
+  }
+  fLines.remove(head, end - head);
+  fKeptChars = chars;
+}
+
 bool TJobConsole::TakeLine(const QByteArray &bytes, bool newEntry) {
   // Console tools write in the locale's encoding (UTF-8 here).
   const QString line = QString::fromLocal8Bit(bytes);
+  if (!newEntry && !fLines.isEmpty()) fKeptChars -= fLines.constLast().size();
   ApplyConsoleLine(fLines, line, newEntry);
-  if (fLines.size() > MaxKeptLines) fLines.remove(KeptHeadLines, MaxKeptLines / 4);
+  fKeptChars += fLines.constLast().size();
+  if (fLines.size() > MaxKeptLines || fKeptChars > MaxKeptChars) Trim();
 
   if (!fOutputSeen) {
     if (line.startsWith(QLatin1String("Output #"))) {
@@ -45,7 +66,18 @@ bool TJobConsole::TakeLine(const QByteArray &bytes, bool newEntry) {
       if (d >= 0) fInputDurationMs = d;
     }
   }
-  if (IsWriteErrorLine(line)) fWriteError = true;
+  if (IsWriteErrorLine(line)) {
+    fWriteError = true;
+    // ffmpeg prints the system's text (strerror) of the cause after the file name.
+    if (fWriteErrorCause == 0) {
+      if (line.contains(QLatin1String("No space left on device")))
+        fWriteErrorCause = ENOSPC;
+      else if (line.contains(QLatin1String("Disk quota exceeded")))
+        fWriteErrorCause = EDQUOT;
+      else if (line.contains(QLatin1String("Read-only file system")))
+        fWriteErrorCause = EROFS;
+    }
+  }
   if (IsDecodeErrorLine(line)) fDecodeErrors = true;
   if (line.startsWith(QLatin1String("Output file is empty, nothing was encoded")))
     fEmptyOutput = true;
@@ -83,6 +115,11 @@ TJobVerdict JudgeConversion(const TJobFacts &f) {
   if (f.ExitCode != 0) return TJobVerdict::ExitCode;
   if (f.WriteError) return TJobVerdict::WriteError;
   if (f.EmptyOutput || f.TempSize <= 0 || f.DecodedMs == 0) return TJobVerdict::NoAudio;
+  // A tool that ends with 0 without a single progress line (a wrapper, a broken build named
+  // as ffmpeg) may have written anything: only ffmpeg's own word counts as audio written.
+  // Real ffmpeg prints one for every conversion that wrote audio; an input of unknown length
+  // is expected to hold some as well.
+  if (f.DecodedMs < 0 && f.ExpectedMs != 0) return TJobVerdict::NoProgress;
   if (f.DecodeErrors) return TJobVerdict::DecodeErrors;
   if (IsClearlyShort(f.DecodedMs, f.ExpectedMs)) return TJobVerdict::ShortOutput;
   return TJobVerdict::Ok;

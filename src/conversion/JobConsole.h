@@ -13,10 +13,13 @@
 // not report through its exit code. Each line is looked at once, when it arrives.
 class TJobConsole {
  public:
-  // Lines kept for the error log. Beyond it the oldest lines after the first KeptHeadLines
-  // are dropped, so a child that prints without end cannot fill the memory.
+  // What is kept for the error log, in lines and in characters. Beyond either the oldest
+  // lines after the head (the first KeptHeadLines, at most a quarter of MaxKeptChars) are
+  // dropped, so a child that prints without end, or in very long lines, cannot fill the
+  // memory: a job keeps about 2 MB of console at most.
   static constexpr qsizetype MaxKeptLines = 4000;
   static constexpr qsizetype KeptHeadLines = 200;
+  static constexpr qsizetype MaxKeptChars = 1024 * 1024;
 
   // Takes output bytes of the child; true when the progress changed.
   bool Feed(const QByteArray &bytes);
@@ -32,6 +35,8 @@ class TJobConsole {
   qint64 DecodedMs() const { return fDecodedMs; }
   // ffmpeg 5.1 ends with exit code 0 after these.
   bool WriteError() const { return fWriteError; }
+  // The cause of the write error as ffmpeg named it (ENOSPC, EDQUOT, EROFS); 0 when unknown.
+  int WriteErrorCause() const { return fWriteErrorCause; }
   bool EmptyOutput() const { return fEmptyOutput; }
   bool DecodeErrors() const { return fDecodeErrors; }
 
@@ -39,12 +44,16 @@ class TJobConsole {
   bool TakeLine(const QByteArray &bytes, bool newEntry);
 
   TConsoleLineSplitter fSplitter;
+  void Trim();
+
   QStringList fLines;
+  qsizetype fKeptChars = 0;  // characters of fLines
   TProgressTracker fProgress;
   qint64 fInputDurationMs = -1;
   qint64 fDecodedMs = -1;
   bool fOutputSeen = false;
   bool fWriteError = false;
+  int fWriteErrorCause = 0;
   bool fEmptyOutput = false;
   bool fDecodeErrors = false;
 };
@@ -67,6 +76,7 @@ enum class TJobVerdict {
   ExitCode,      // ffmpeg failed: the exit code says why
   WriteError,    // the output could not be written (a full disk)
   NoAudio,       // the output is missing, empty or holds no audio
+  NoProgress,    // ffmpeg printed no progress line: nothing says it wrote any audio
   DecodeErrors,  // the source is damaged: what could be decoded is kept
   ShortOutput,   // the decoded length falls clearly short of the source's: kept as well
 };

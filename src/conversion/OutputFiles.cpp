@@ -2,14 +2,21 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #include "platform/Platform.h"
+#include "ui/AppStrings.h"
 #include "util/KW_Strings.h"
 
 namespace {
 
 // Attempts before giving up on a name that keeps being taken by others.
 constexpr int kPlaceAttempts = 1000;
+
+// Temporary names stay short whatever the final name: the tag writer and other writers put
+// suffixes of their own on them, and every legal final name must still convert.
+constexpr int kTempNameBytes = 48;
+constexpr int kTempExtensionBytes = 16;
 
 QString Extension(const QString &fileName) {
   const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -22,14 +29,18 @@ QString TempOutputName(const QString &finalName, qint64 pid, int no) {
   const qsizetype slash = finalName.lastIndexOf(QLatin1Char('/'));
   const QString folder = finalName.left(slash + 1);
   const QString name = finalName.mid(slash + 1);
+  // A longer extension is no format ffmpeg knows by its name anyway.
+  QString ext = Extension(name);
+  if (ext.toUtf8().size() > kTempExtensionBytes) ext.clear();
   const QString tail = QLatin1Char('.') + QString::number(pid) + QLatin1Char('-') +
-                       QString::number(no) + QStringLiteral(".part") + Extension(name);
-  const int budget = MaxFileNameBytes - 1 - static_cast<int>(tail.toUtf8().size());
-  return folder + QLatin1Char('.') + TruncateUtf8(name, budget) + tail;
+                       QString::number(no) + QStringLiteral(".part") + ext;
+  return folder + QLatin1Char('.') + TruncateUtf8(name, kTempNameBytes) + tail;
 }
 
 TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QString &planned,
                          const QString &input, TOverwriteParams policy) {
+  // What "Update" puts in place replaces the old output.
+  if (policy == TOverwriteParams::opUpdate) policy = TOverwriteParams::opOverwrite;
   TPlaceResult r;
   QString target = output;
   const QString base = planned.isEmpty() ? output : planned;
@@ -75,9 +86,30 @@ TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QStri
   return r;
 }
 
+QString FileErrorCause(int error, const QString &folder) {
+  switch (error) {
+    case 0:
+      return {};
+    case ENOSPC:
+    case EDQUOT:
+      return CurrentAppStrings().Main.CauseNoSpace;
+    case EROFS:
+      return CurrentAppStrings().Main.CauseReadOnlyFolder;
+    case EACCES:
+    case EPERM:
+      if (!folder.isEmpty() && !QFileInfo(folder).isWritable())
+        return CurrentAppStrings().Main.CauseReadOnlyFolder;
+      break;
+    default:
+      break;
+  }
+  return platform::SystemErrorText(error);
+}
+
 QString WriteFileSafely(const QString &path, const QByteArray &bytes, TOverwriteParams policy,
                         bool *failed) {
   if (failed) *failed = false;
+  if (policy == TOverwriteParams::opUpdate) policy = TOverwriteParams::opOverwrite;
   QString target = path;
   if (QFileInfo::exists(target)) {
     if (policy == TOverwriteParams::opSkip) return {};

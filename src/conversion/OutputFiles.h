@@ -13,7 +13,9 @@
 
 // The hidden temporary name of `finalName` in the same folder, keeping its extension so that
 // ffmpeg picks the same format: ".x.mp3.<pid>-<no>.part.mp3". `pid` and `no` keep the names
-// of concurrent runs and of rows of one run apart.
+// of concurrent runs and of rows of one run apart. However long the final name, the
+// temporary one stays short (the name's first 48 bytes, cut between characters): others
+// that write beside it (the tag writer) add suffixes of their own.
 QString TempOutputName(const QString &finalName, qint64 pid, int no);
 
 struct TPlaceResult {
@@ -29,6 +31,11 @@ struct TPlaceResult {
 // the next free number of that name is used. The input is never replaced.
 TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QString &planned,
                          const QString &input, TOverwriteParams policy);
+
+// The cause of a failed write into `folder` as the user reads it: "no space left on the
+// device", "the folder is read-only", else the system's text of `error` (errno); empty
+// for 0.
+QString FileErrorCause(int error, const QString &folder);
 
 // Writes `bytes` to `path` under the overwrite policy, through a temporary file that is
 // renamed into place. Returns the name written (MakeUniqueFileName's under "Rename file"), or

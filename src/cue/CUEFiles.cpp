@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "cue/EmbeddedCue.h"
+#include "platform/Platform.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 #include "util/TextFiles.h"
@@ -246,6 +247,18 @@ const QStringList &CueImageExtensions() {
   return list;
 }
 
+QString FindFileIgnoringCase(const QString &folder, const QString &fileName) {
+  if (fileName.isEmpty()) return {};
+  const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+  QString found;
+  for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    if (fi.fileName().compare(fileName, Qt::CaseInsensitive) != 0) continue;
+    if (!found.isEmpty()) return {};  // more than one: no guess
+    found = folder.isEmpty() ? fi.fileName() : JoinPath(folder, fi.fileName());
+  }
+  return found;
+}
+
 QString FindCueImageFile(const QString &folder, const QString &baseName) {
   if (baseName.isEmpty()) return {};
   const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
@@ -275,6 +288,7 @@ void TCUE::ClearAll() {
   AudioFileLengths.clear();
   UsedCodePage.clear();
   FileChoices.clear();
+  TooManyTracks = false;
 }
 
 bool TCUE::GetInfo() {
@@ -325,11 +339,15 @@ bool TCUE::GetInfoFromText(const QString &text) {
   for (const QString &line : lines) slText.append(CueTrim(line));
 
   qsizetype firstTrack = slText.size();
+  qsizetype trackLines = 0;
   for (qsizetype i = 0; i < slText.size(); ++i) {
     if (StartsWithKeyword(slText.at(i), kTrack)) {
-      firstTrack = i;
-      break;
+      if (trackLines++ == 0) firstTrack = i;
     }
+  }
+  if (trackLines > MaxCueTracks) {
+    TooManyTracks = true;
+    return false;
   }
 
   // Header.
@@ -364,8 +382,8 @@ bool TCUE::GetInfoFromText(const QString &text) {
     }
   }
 
-  // Tracks. A FILE line applies to the lines after it: a track plays from the file in
-  // effect at its last INDEX line, and each INDEX time is a position in that file.
+  // Tracks. A FILE line applies to the lines after it: each INDEX time is a position in the
+  // file in effect at its line, and a track plays from the file of its start.
   QString currentFile = DiscInfo.FileName;
   QString currentType;  // only for FILE lines among the tracks
   for (qsizetype i = firstTrack; i < slText.size(); ++i) {
@@ -396,8 +414,8 @@ bool TCUE::GetInfoFromText(const QString &text) {
       index.Text = s;
       qsizetype p = 0;
       while (p < s.size() && s.at(p).unicode() > 32) ++p;
+      index.Number = ByteOf(s.left(p));
       if (p < s.size()) {
-        index.Number = ByteOf(s.left(p));
         const QString time = CueTrim(s.mid(p));
         index.MSF = StrToMsf(time);
         index.Valid = ReadCueTime(time, index.MSF);
@@ -407,9 +425,15 @@ bool TCUE::GetInfoFromText(const QString &text) {
         }
       }
       index.FileName = currentFile;
-      track.FileName = currentFile;
-      track.FileType = currentType;
+      index.FileType = currentType;
       track.Indexes.append(index);
+    }
+  }
+  // A track plays from the file of its start.
+  for (TTrackInfo &t : DiscInfo.Tracks) {
+    if (const TIndexInfo *start = StartIndexOf(t)) {
+      t.FileName = start->FileName;
+      t.FileType = start->FileType;
     }
   }
   DiscInfo.TrackCount = static_cast<int>(DiscInfo.Tracks.size());
@@ -449,10 +473,15 @@ void TCUE::ChooseAudioFiles() {
         CueFileName.isEmpty() ? QString() : NormalizeDir(QFileInfo(CueFileName).absolutePath());
     for (const QString &f : named) {
       if (QFileInfo::exists(f)) continue;
-      // Rippers name the image they wrote (disc.wav) and users compress it afterwards
-      // (disc.flac), or sheets made on Windows differ in letter case from the file.
+      // Sheets made on Windows differ in letter case from the file or name a folder of the
+      // ripping machine ("C:\Rip\disc.wav"); rippers name the image they wrote (disc.wav)
+      // and users compress it afterwards (disc.flac). The name itself comes first.
+      const QString name = f.mid(f.lastIndexOf(QLatin1Char('/')) + 1);
+      QString found = FindFileIgnoringCase(FolderOf(f), name);
+      if (found.isEmpty() && !sheetFolder.isEmpty() && FolderOf(f) != sheetFolder)
+        found = FindFileIgnoringCase(sheetFolder, name);
       const QString base = BaseNameOf(f);
-      QString found = FindCueImageFile(FolderOf(f), base);
+      if (found.isEmpty()) found = FindCueImageFile(FolderOf(f), base);
       if (found.isEmpty() && !sheetFolder.isEmpty() && FolderOf(f) != sheetFolder)
         found = FindCueImageFile(sheetFolder, base);
       // A sheet of one image beside an image of its own name ("Album.cue", "Album.ape").
@@ -462,6 +491,26 @@ void TCUE::ChooseAudioFiles() {
       taken.insert(f, found);
       FileChoices.append({f, found});
     }
+  }
+  // One file named in several ways ("disc.wav" and "./Disc.wav", a path through a link) is
+  // one file: its tracks continue each other. Every spelling becomes the first one.
+  QList<std::pair<platform::TFileId, QString>> ids;
+  auto unify = [&](const QString &f) {
+    const QString chosen = taken.value(f, f);
+    platform::TFileId id;
+    if (f.isEmpty() || !platform::FileIdOf(chosen, id)) return;
+    for (const auto &[known, first] : ids) {
+      if (known == id) {
+        if (first != chosen) taken.insert(f, first);
+        return;
+      }
+    }
+    ids.append({id, chosen});
+  };
+  unify(DiscInfo.FileName);
+  for (const TTrackInfo &t : DiscInfo.Tracks) {
+    unify(t.FileName);
+    for (const TIndexInfo &ix : t.Indexes) unify(ix.FileName);
   }
   if (taken.isEmpty()) return;
   auto replace = [&taken](QString &f) { f = taken.value(f, f); };
@@ -505,6 +554,26 @@ void TCUE::ProbeAudioFiles() {
   }
 }
 
+const TIndexInfo *StartIndexOf(const TTrackInfo &track) {
+  if (track.Indexes.isEmpty()) return nullptr;
+  const TIndexInfo *aboveZero = nullptr;
+  for (const TIndexInfo &ix : track.Indexes) {
+    if (ix.Number == 1) return &ix;
+    if (ix.Number > 1 && !aboveZero) aboveZero = &ix;
+  }
+  return aboveZero ? aboveZero : &track.Indexes.first();
+}
+
+const TIndexInfo *PregapIndexOf(const TTrackInfo &track) {
+  const TIndexInfo *start = StartIndexOf(track);
+  if (!start || !start->Valid) return nullptr;
+  for (const TIndexInfo &ix : track.Indexes) {
+    if (&ix == start || ix.Number != 0 || !ix.Valid) continue;
+    if (ix.FileName != start->FileName || ix.Frames <= start->Frames) return &ix;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // The first INDEX of a track with a valid time.
@@ -512,6 +581,19 @@ const TIndexInfo *FirstValidIndex(const TTrackInfo &t) {
   for (const TIndexInfo &ix : t.Indexes)
     if (ix.Valid) return &ix;
   return nullptr;
+}
+
+// The start of a track when it has a valid time.
+const TIndexInfo *ValidStart(const TTrackInfo &t) {
+  const TIndexInfo *start = StartIndexOf(t);
+  return start && start->Valid ? start : nullptr;
+}
+
+// Where the audio of a track begins when pregaps belong to no track: its pregap, else its
+// start.
+const TIndexInfo *FirstAudioIndex(const TTrackInfo &t) {
+  const TIndexInfo *gap = PregapIndexOf(t);
+  return gap ? gap : ValidStart(t);
 }
 
 // Start, end and duration fields from a cut; an unknown end leaves them empty.
@@ -536,14 +618,13 @@ void SetTrackTimes(TTrackInfo &track, qint64 startMs, qint64 startFrames, bool e
 }  // namespace
 
 const TIndexInfo *TCUE::CutStartIndex(const TTrackInfo &track) const {
-  if (track.Indexes.isEmpty() || !track.Indexes.last().Valid) return nullptr;
-  const TIndexInfo &start = track.Indexes.last();
-  if (Gaps != TCueGaps::StartOfTrack || (track.No == 1 && ExtractHiddenTrack)) return &start;
+  const TIndexInfo *start = ValidStart(track);
+  if (!start) return nullptr;
+  if (Gaps != TCueGaps::StartOfTrack || (track.No == 1 && ExtractHiddenTrack)) return start;
   // A pregap in another file (the end of the previous track's file) cannot open this track;
   // the previous track ends with its file and so takes it.
-  for (const TIndexInfo &ix : track.Indexes)
-    if (ix.Valid && ix.FileName == start.FileName && ix.Frames <= start.Frames) return &ix;
-  return &start;
+  const TIndexInfo *gap = PregapIndexOf(track);
+  return gap && gap->FileName == start->FileName ? gap : start;
 }
 
 bool TCUE::CalcTrackTimes(TTrackInfo &track) {
@@ -583,18 +664,19 @@ bool TCUE::CalcTrackTimes(TTrackInfo &track) {
     previous = &ix;
   }
 
-  // The track's own start (its last INDEX) is what the checks are about; the cut may begin
+  // The track's own start (its INDEX 01) is what the checks are about; the cut may begin
   // earlier, at its pregap.
-  const TIndexInfo &startIndex = track.Indexes.last();
-  if (!startIndex.Valid) return true;
+  const TIndexInfo *startPtr = ValidStart(track);
+  if (!startPtr) return true;  // its bad time is reported above
+  const TIndexInfo &startIndex = *startPtr;
   const qint32 start = startIndex.Ms;
   const TIndexInfo &cutStart = *CutStartIndex(track);
 
   for (int j = track.No - 2; j >= 0; --j) {
-    const TTrackInfo &t = DiscInfo.Tracks.at(j);
-    if (t.Indexes.isEmpty() || !t.Indexes.last().Valid) continue;
-    if (t.Indexes.last().FileName == startIndex.FileName && start < t.Indexes.last().Ms)
-      report(TCueProblemKind::StartOrder, start, t.Indexes.last().Ms);
+    const TIndexInfo *before = ValidStart(DiscInfo.Tracks.at(j));
+    if (!before) continue;
+    if (before->FileName == startIndex.FileName && start < before->Ms)
+      report(TCueProblemKind::StartOrder, start, before->Ms);
     break;
   }
   const bool lengthKnown = AudioFileLengths.contains(startIndex.FileName);
@@ -610,7 +692,8 @@ bool TCUE::CalcTrackTimes(TTrackInfo &track) {
   const TIndexInfo *next = nullptr;
   for (int j = track.No; j < DiscInfo.TrackCount && !next; ++j) {
     const TTrackInfo &t = DiscInfo.Tracks.at(j);
-    if (Gaps != TCueGaps::LeaveOut) next = CutStartIndex(t);
+    next = Gaps != TCueGaps::LeaveOut ? CutStartIndex(t) : FirstAudioIndex(t);
+    // A track without a usable start still bounds the one above it.
     if (!next) next = FirstValidIndex(t);
   }
   if (next && next->FileName == startIndex.FileName) {
@@ -639,9 +722,10 @@ void TCUE::CalcAllTrackTimes() {
   DiscInfo.HiddenTrack = TTrackInfo();
   if (DiscInfo.Tracks.isEmpty()) return;
   const TTrackInfo &first = DiscInfo.Tracks.constFirst();
-  if (first.Problem.Kind != TCueProblemKind::None || first.Indexes.isEmpty()) return;
-  const TIndexInfo &start = first.Indexes.last();
-  if (!start.Valid || start.Frames <= 0) return;
+  if (first.Problem.Kind != TCueProblemKind::None) return;
+  const TIndexInfo *startPtr = ValidStart(first);
+  if (!startPtr || startPtr->Frames <= 0) return;
+  const TIndexInfo &start = *startPtr;
   TTrackInfo &h = DiscInfo.HiddenTrack;
   h.No = 0;
   h.FileName = start.FileName;

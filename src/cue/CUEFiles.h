@@ -27,8 +27,10 @@ struct TIndexInfo {
   TMSF MSF;
   qint32 Ms = 0;      // 0 when the time is not valid
   qint64 Frames = 0;  // the same time in 1/75-s frames, exact; 0 when not valid
-  // The audio file the time refers to: the file of the FILE line in effect at this INDEX.
+  // The audio file the time refers to: the file of the FILE line in effect at this INDEX,
+  // and that line's type word when it stands among the tracks.
   QString FileName;
+  QString FileType;
   // The rest of the line as written ("01 03:25:37") and whether it holds a valid time.
   QString Text;
   bool Valid = false;
@@ -53,7 +55,9 @@ struct TCueTrackProblem {
 };
 
 // One track. Times are positions in the track's own audio file, in milliseconds; the
-// texts are empty where a time is unknown.
+// texts are empty where a time is unknown. A track starts at its INDEX 01 (INDEX 02 to 99
+// mark places inside it); INDEX 00 marks where its pregap begins. A track without INDEX 01
+// starts at its first INDEX above 00, and one with nothing but INDEX 00 there.
 struct TTrackInfo {
   QString FileName;
   // Type word of the FILE line that gave the track its file when that line stands among
@@ -114,8 +118,7 @@ struct TDiscInfo {
   TTrackInfo HiddenTrack;
 };
 
-// What becomes of a track's pregap, the audio between its first INDEX (00) and its start
-// (its last INDEX, 01).
+// What becomes of a track's pregap, the audio between its INDEX 00 and its start (INDEX 01).
 enum class TCueGaps {
   LeaveOut = 0,          // in no file (the tracks end where the next one's pregap begins)
   AppendToPrevious = 1,  // at the end of the track before: the tracks joined give the image
@@ -165,6 +168,8 @@ class TCUE {
   // "Cuesheet" item, a FLAC "CUESHEET" comment); every FILE line then means that file.
   // GetInfo sets it from the file's extension; GetInfoFromBytes/Text take it as it is.
   bool Embedded = false;
+  // The sheet lists more than MaxCueTracks tracks: it was not read (no tracks).
+  bool TooManyTracks = false;
   // Files named by the sheet that do not exist and the files taken in their place.
   QList<TCueFileChoice> FileChoices;
   // Where the pregaps go, and whether the audio before track 1 is a track of its own (then
@@ -201,9 +206,21 @@ class TCUE {
   QString CompleteFileName(const QString &name) const;
 };
 
+// The INDEX a track starts at: its INDEX 01; without one its first INDEX above 00; without
+// that its first INDEX (a track with nothing but INDEX 00). Null when it has no INDEX line.
+const TIndexInfo *StartIndexOf(const TTrackInfo &track);
+// The INDEX 00 where the track's pregap begins: one with a valid time that lies before the
+// start in the same file, or in the file before (a gap kept at the end of the previous
+// track's file). Null when the track has none.
+const TIndexInfo *PregapIndexOf(const TTrackInfo &track);
+
 // Sheets larger than this are not read: no real sheet comes near it, and a wrongly
 // chosen disc image must not be loaded into memory as text.
 constexpr qint64 MaxCueFileSize = 16 * 1024 * 1024;
+
+// A disc holds at most 99 tracks; a sheet of several discs or files may list more, but one
+// of thousands is no sheet Velmora can show or split track by track: it is refused.
+constexpr qsizetype MaxCueTracks = 999;
 
 // Removes leading and trailing characters with codes up to 32.
 QString CueTrim(const QString &s);
@@ -249,6 +266,10 @@ bool IsCueSheetFileName(const QString &fileName);
 
 // Extensions (upper case, without dot) of audio files a disc image comes in.
 const QStringList &CueImageExtensions();
+
+// The one regular file in `folder` named `fileName`, letter case aside; empty when there is
+// none or more than one.
+QString FindFileIgnoringCase(const QString &folder, const QString &fileName);
 
 // The one regular file in `folder` whose base name is `baseName` (letter case aside) and
 // whose extension is one of CueImageExtensions(); empty when there is none or more than one.

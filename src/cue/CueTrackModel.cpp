@@ -34,6 +34,8 @@ void TCueTrackModel::SetTimes(TCueTrack &track, const TTrackInfo &t) {
   track.ExactDurationText = track.HasExactTimes ? TrackExactDuration(t) : QString();
   track.FilledStart = t.TrackStartTimeStr;
   track.FilledDuration = t.DurationTimeStr;
+  track.CutStartFrames = track.HasExactTimes ? t.StartFrames : -1;
+  track.CutEndFrames = track.HasExactTimes ? t.EndFrames : -1;
 }
 
 TCueTrack TCueTrackModel::MakeTrack(const TTrackInfo &t) const {
@@ -226,4 +228,9 @@ TCueTagTexts TCueTrackModel::TagTexts(int i) const {
 
 QString TCueTrackModel::CoverFile() const {
   return fSheetFile.isEmpty() ? QString() : FindFolderCover(QFileInfo(fSheetFile).path());
+}
+
+QString CueTooManyTracksText() {
+  return FormatLangStr(CurrentAppStrings().Main.CueSheetTooManyTracks,
+                       QString::number(MaxCueTracks));
 }

@@ -58,12 +58,18 @@ struct TCueTrack {
   QString ExactDurationText;
   QString FilledStart;
   QString FilledDuration;
+  // The cut in CD frames (1/75 s) of its audio file; CutEndFrames -1: to the end of the file.
+  qint64 CutStartFrames = -1;
+  qint64 CutEndFrames = -1;
   // Why the sheet's times of this track are unusable; empty when they are fine.
   QString Problem;
   bool Checked = true;
 
   std::optional<QString> ExactStart() const;
   std::optional<QString> ExactDuration() const;
+  // ffmpeg gets the exact cut (no time typed by hand): the track's samples are those of its
+  // audio file between CutStartFrames and CutEndFrames.
+  bool CutIsExact() const { return ExactStart().has_value() && ExactDuration().has_value(); }
   TCueTrackTexts Texts() const;
 };
 
@@ -91,6 +97,8 @@ class TCueTrackModel : public QObject {
   QString SheetFile() const { return fSheetFile; }
   // The file named was an audio file and holds no sheet.
   bool NoEmbeddedSheet() const;
+  // The sheet lists more tracks than Velmora reads (MaxCueTracks): it was refused.
+  bool TooManyTracks() const { return fCue && fCue->TooManyTracks; }
   // Where the sheet came from and which audio files were taken for missing ones.
   QStringList Notes() const;
   // The track count and the audio length as the page shows them.
@@ -132,3 +140,6 @@ class TCueTrackModel : public QObject {
   TCueDiscFields fDisc;
   QList<TCueTrack> fTracks;
 };
+
+// Why a sheet of more than MaxCueTracks tracks is refused, in the current language.
+QString CueTooManyTracksText();

@@ -68,6 +68,27 @@ qint64 ProcessId();
 // does not exist.
 bool SameFile(const QString &a, const QString &b);
 
+// What a path names now, links followed: whether it exists, is a regular file, its size,
+// and what changes whenever the file is written or replaced (modification time to the
+// nanosecond, device and inode). False when it cannot be reached.
+struct TFileStamp {
+  bool Regular = false;
+  qint64 Size = 0;
+  qint64 ModifiedNs = 0;
+  quint64 Device = 0;
+  quint64 Inode = 0;
+  friend bool operator==(const TFileStamp &, const TFileStamp &) = default;
+};
+bool FileStampOf(const QString &path, TFileStamp &stamp);
+
+// Reads a whole file that must be a regular file of at most `maxBytes` bytes. It is opened
+// without waiting (a named pipe never blocks the reader) and checked on the open descriptor,
+// so what is read is what was checked; never more than `maxBytes` + 1 bytes are read, also
+// from a file that grows meanwhile. `size` takes the size found (TooLarge), `error` errno.
+enum class TReadFileResult { Ok, NotFound, NotRegular, TooLarge, Failed };
+TReadFileResult ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes,
+                                qint64 *size = nullptr, int *error = nullptr);
+
 // Renames `from` to `to` only when `to` does not exist; an existing `to` is never replaced,
 // also when another program creates it at the same moment. `error` takes errno on failure.
 enum class TRenameResult { Done, TargetExists, Failed };
@@ -78,6 +99,16 @@ bool RenameReplace(const QString &from, const QString &to, int *error = nullptr)
 // Starts `process` so that its child is killed when this program ends, however it ends
 // (also when it is killed itself). Call before QProcess::start.
 void MakeChildDieWithParent(QProcess &process);
+
+// The processors this program may use: those of its affinity mask (taskset, a Slurm job's
+// CPUs), fewer when a cgroup CPU quota allows less (cgroup v2 cpu.max, or cgroup v1
+// cpu.cfs_quota_us over cpu.cfs_period_us, the lowest along the way to the root; a quota of
+// 1.5 CPUs counts as 2). At least 1.
+int UsableCpuCount();
+// The CPU quota of this process's cgroups as read under `root` ("/": the running system;
+// tests give a folder holding proc/self/cgroup and sys/fs/cgroup/...): quota over period,
+// rounded up; 0 when no cgroup sets a limit.
+int CgroupCpuLimit(const QString &root);
 
 // Catches SIGTERM, SIGINT and SIGHUP for the lifetime of the object: instead of ending the
 // program at once, `handler` is called with the signal number from the event loop of the
@@ -119,5 +150,15 @@ bool ShortcutExists(const QString &shellFolder, const QString &fileName);
 bool CreateShortcut(const QString &shellFolder, const QString &fileName, const TShortcut &shortcut,
                     QString *error = nullptr);
 bool DeleteShortcut(const QString &shellFolder, const QString &fileName, QString *error = nullptr);
+
+// A file whose name is not valid UTF-8 cannot be opened through Qt. This makes a symbolic
+// link to `path` (its bytes, absolute) named `name` in a private folder of this process, so
+// Qt, ffmpeg and the tag readers reach the file by a readable name. Each link gets a folder
+// of its own, removed with the link when the program ends. Empty when `path` is no regular
+// file or no link can be made.
+QString LinkUnderReadableName(const QByteArray &path, const QString &name);
+// The folder of the file a link of LinkUnderReadableName stands for, for a link's folder;
+// `folder` itself for every other folder.
+QString FolderBehindLink(const QString &folder);
 
 }  // namespace platform

@@ -2,8 +2,10 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -14,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <algorithm>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -119,6 +123,82 @@ bool FileIdOf(const QString &path, TFileId &id) {
 
 qint64 ProcessId() { return getpid(); }
 
+bool FileStampOf(const QString &path, TFileStamp &stamp) {
+  struct stat st {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  stamp.Regular = S_ISREG(st.st_mode);
+  stamp.Size = static_cast<qint64>(st.st_size);
+  stamp.ModifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.Device = static_cast<quint64>(st.st_dev);
+  stamp.Inode = static_cast<quint64>(st.st_ino);
+  return true;
+}
+
+TReadFileResult ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes,
+                                qint64 *size, int *error) {
+  bytes.clear();
+  auto failed = [error](TReadFileResult r, int e) {
+    if (error) *error = e;
+    return r;
+  };
+  if (path.isEmpty()) return failed(TReadFileResult::NotFound, ENOENT);
+  // What is no regular file is not even opened; the descriptor is checked again below, in
+  // case the name changes in between.
+  struct stat named {};
+  if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+    return failed(errno == ENOENT ? TReadFileResult::NotFound : TReadFileResult::Failed, errno);
+  if (!S_ISREG(named.st_mode)) return failed(TReadFileResult::NotRegular, 0);
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return failed(errno == ENOENT ? TReadFileResult::NotFound : TReadFileResult::Failed, errno);
+  struct stat st {};
+  TReadFileResult result = TReadFileResult::Ok;
+  int e = 0;
+  if (::fstat(fd, &st) != 0) {
+    result = TReadFileResult::Failed;
+    e = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = TReadFileResult::NotRegular;
+  } else if (st.st_size > maxBytes) {
+    result = TReadFileResult::TooLarge;
+    if (size) *size = st.st_size;
+  } else {
+    if (size) *size = st.st_size;
+    // Read until the end, but never past maxBytes + 1: a file that grows while it is read
+    // is too large as well.
+    const qint64 limit = maxBytes + 1;
+    QByteArray buffer;
+    buffer.resize(static_cast<qsizetype>(std::min<qint64>(limit, st.st_size + 1)));
+    qint64 got = 0;
+    for (;;) {
+      if (got == buffer.size()) {
+        if (buffer.size() >= limit) break;
+        buffer.resize(static_cast<qsizetype>(std::min<qint64>(limit, buffer.size() * 2 + 4096)));
+      }
+      const ssize_t n = ::read(fd, buffer.data() + got, static_cast<size_t>(buffer.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result = TReadFileResult::Failed;
+        e = errno;
+        break;
+      }
+      if (n == 0) break;
+      got += n;
+    }
+    if (result == TReadFileResult::Ok && got > maxBytes) {
+      result = TReadFileResult::TooLarge;
+      if (size) *size = got;
+    }
+    if (result == TReadFileResult::Ok) {
+      buffer.truncate(static_cast<qsizetype>(got));
+      bytes = buffer;
+    }
+  }
+  ::close(fd);
+  return failed(result, e);
+}
+
 bool SameFile(const QString &a, const QString &b) {
   TFileId ia, ib;
   return FileIdOf(a, ia) && FileIdOf(b, ib) && ia == ib;
@@ -153,6 +233,104 @@ bool RenameReplace(const QString &from, const QString &to, int *error) {
     return true;
   if (error) *error = errno;
   return false;
+}
+
+namespace {
+
+QByteArray ReadSmallFile(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.read(4096).trimmed();
+}
+
+// CPUs of a quota over a period, rounded up; 0 for no limit.
+int QuotaCpus(qint64 quota, qint64 period) {
+  if (quota <= 0 || period <= 0) return 0;
+  return static_cast<int>(std::min<qint64>((quota + period - 1) / period, 1 << 20));
+}
+
+// The lowest non-zero limit `read` finds in `dir` and its parents up to `top`.
+int LowestLimitUpTo(QString dir, const QString &top,
+                    const std::function<int(const QString &)> &read) {
+  int lowest = 0;
+  for (;;) {
+    const int limit = read(dir);
+    if (limit > 0 && (lowest == 0 || limit < lowest)) lowest = limit;
+    if (dir.size() <= top.size()) break;
+    const qsizetype slash = dir.lastIndexOf(QLatin1Char('/'));
+    if (slash < top.size()) {
+      dir = top;
+    } else {
+      dir.truncate(slash);
+    }
+  }
+  return lowest;
+}
+
+}  // namespace
+
+int CgroupCpuLimit(const QString &root) {
+  const QString base = root == QLatin1String("/") ? QString() : root;
+  const QByteArray self = ReadSmallFile(base + QStringLiteral("/proc/self/cgroup"));
+  const QString mount = base + QStringLiteral("/sys/fs/cgroup");
+  QString v2Path, v1Path;
+  bool v2 = false, v1 = false;
+  for (const QByteArray &line : self.split('\n')) {
+    const QList<QByteArray> parts = line.split(':');
+    if (parts.size() < 3) continue;
+    const QString path = QString::fromUtf8(line.mid(parts.at(0).size() + parts.at(1).size() + 2));
+    if (parts.at(0) == "0" && parts.at(1).isEmpty()) {
+      v2 = true;
+      v2Path = path;
+    } else if (parts.at(1).split(',').contains("cpu")) {
+      v1 = true;
+      v1Path = path;
+    }
+  }
+  // A cgroup path as the host names it need not exist in a container's view of the tree:
+  // the walk then ends in the container's own cgroup at the top of the mount.
+  auto clean = [](const QString &p) {
+    QString c = QDir::cleanPath(QLatin1Char('/') + p);
+    return c == QLatin1String("/") ? QString() : c;
+  };
+  if (v2 && QFileInfo::exists(mount + QStringLiteral("/cgroup.controllers")))
+    return LowestLimitUpTo(mount + clean(v2Path), mount, [](const QString &dir) {
+      // "max 100000" or "150000 100000"
+      const QList<QByteArray> f = ReadSmallFile(dir + QStringLiteral("/cpu.max")).split(' ');
+      if (f.size() < 2 || f.at(0) == "max") return 0;
+      return QuotaCpus(f.at(0).toLongLong(), f.at(1).toLongLong());
+    });
+  if (!v1) return 0;
+  for (const char *name : {"cpu,cpuacct", "cpuacct,cpu", "cpu"}) {
+    const QString top = mount + QLatin1Char('/') + QLatin1String(name);
+    if (!QFileInfo(top).isDir()) continue;
+    return LowestLimitUpTo(top + clean(v1Path), top, [](const QString &dir) {
+      bool okQ = false, okP = false;
+      const qint64 quota =
+          ReadSmallFile(dir + QStringLiteral("/cpu.cfs_quota_us")).toLongLong(&okQ);
+      const qint64 period =
+          ReadSmallFile(dir + QStringLiteral("/cpu.cfs_period_us")).toLongLong(&okP);
+      return okQ && okP ? QuotaCpus(quota, period) : 0;
+    });
+  }
+  return 0;
+}
+
+int UsableCpuCount() {
+  int cpus = 0;
+  // Room for machines of up to 8192 processors.
+  constexpr int kMaxCpus = 8192;
+  cpu_set_t *set = CPU_ALLOC(kMaxCpus);
+  if (set) {
+    const size_t size = CPU_ALLOC_SIZE(kMaxCpus);
+    CPU_ZERO_S(size, set);
+    if (sched_getaffinity(0, size, set) == 0) cpus = CPU_COUNT_S(size, set);
+    CPU_FREE(set);
+  }
+  if (cpus <= 0) cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  const int quota = CgroupCpuLimit(QStringLiteral("/"));
+  if (quota > 0 && quota < cpus) cpus = quota;
+  return std::max(cpus, 1);
 }
 
 void MakeChildDieWithParent(QProcess &process) {
@@ -328,6 +506,55 @@ bool DeleteShortcut(const QString &shellFolder, const QString &fileName, QString
   if (file.remove()) return true;
   if (error) *error = file.errorString();
   return false;
+}
+
+namespace {
+
+// The links of LinkUnderReadableName: link folder -> folder of the file behind it.
+struct TReadableNameLinks {
+  QByteArray Root;  // the private folder; empty until the first link
+  QHash<QString, QString> Folders;
+  std::vector<QByteArray> Made;  // links and their folders, in the order made
+  ~TReadableNameLinks() {
+    for (auto it = Made.rbegin(); it != Made.rend(); ++it)
+      if (::unlink(it->constData()) != 0) ::rmdir(it->constData());
+    if (!Root.isEmpty()) ::rmdir(Root.constData());
+  }
+};
+
+TReadableNameLinks &ReadableNameLinks() {
+  static TReadableNameLinks links;
+  return links;
+}
+
+}  // namespace
+
+QString LinkUnderReadableName(const QByteArray &path, const QString &name) {
+  if (!path.startsWith('/') || name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
+  struct stat st {};
+  if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  TReadableNameLinks &links = ReadableNameLinks();
+  if (links.Root.isEmpty()) {
+    QByteArray templ = QFile::encodeName(QDir::tempPath()) + "/velmora-names-XXXXXX";
+    if (!::mkdtemp(templ.data())) return {};
+    links.Root = templ;
+  }
+  const QByteArray folder = links.Root + '/' + QByteArray::number(qsizetype(links.Made.size()));
+  if (::mkdir(folder.constData(), 0700) != 0) return {};
+  links.Made.push_back(folder);
+  const QByteArray link = folder + '/' + QFile::encodeName(name);
+  if (::symlink(path.constData(), link.constData()) != 0) return {};
+  links.Made.push_back(link);
+  const qsizetype slash = path.lastIndexOf('/');
+  links.Folders.insert(QFile::decodeName(folder),
+                       slash <= 0 ? QStringLiteral("/") : QFile::decodeName(path.left(slash)));
+  return QFile::decodeName(link);
+}
+
+QString FolderBehindLink(const QString &folder) {
+  const TReadableNameLinks &links = ReadableNameLinks();
+  if (links.Folders.isEmpty()) return folder;
+  return links.Folders.value(QDir::cleanPath(folder), folder);
 }
 
 }  // namespace platform

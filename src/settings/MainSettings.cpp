@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/Platform.h"
 #include "settings/AppParams.h"
+#include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
 #include "util/IniFile.h"
 #include "util/KW_FileSystem.h"
+#include "util/KW_Strings.h"
 
 namespace {
 
@@ -24,6 +28,26 @@ QString ToolPath(const QString &value, const QString &fallback, const QString &p
 }
 
 }  // namespace
+
+QString SettingsFileProblem(const TIniFile &ini) {
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  QString reason;
+  switch (ini.State()) {
+    case TIniFile::TState::Missing:
+    case TIniFile::TState::Ok:
+      return {};
+    case TIniFile::TState::NotRegular:
+      reason = M.FileNotRegular;
+      break;
+    case TIniFile::TState::TooLarge:
+      reason = FormatLangStr(M.FileLargerThan, FormatSize(TIniFile::MaxFileBytes));
+      break;
+    case TIniFile::TState::Unreadable:
+      reason = FormatLangStr(M.FileUnreadable, platform::SystemErrorText(ini.ReadError()));
+      break;
+  }
+  return FormatLangStr(M.SettingsFileNotUsed, ini.FileName(), reason);
+}
 
 bool IsFirstRun(const QString &iniName) {
   if (!QFileInfo(iniName).isFile()) return true;
@@ -61,6 +85,9 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   const int gaps = integer("CueGaps", s.CueGaps);
   if (gaps >= 0 && gaps <= 2) s.CueGaps = gaps;
   s.CueHiddenTrack = boolean("CueHiddenTrack", s.CueHiddenTrack);
+  s.CueVerify = boolean("CueVerify", s.CueVerify);
+  s.CueAccurateRip = boolean("CueAccurateRip", s.CueAccurateRip);
+  s.CueStopOnLogMismatch = boolean("CueStopOnLogMismatch", s.CueStopOnLogMismatch);
   s.cpOutputCollapsed = boolean("cpOutputCollapsed", s.cpOutputCollapsed);
   s.cpProfileCollapsed = boolean("cpProfileCollapsed", s.cpProfileCollapsed);
   s.cpAudioCollapsed = boolean("cpAudioCollapsed", s.cpAudioCollapsed);
@@ -75,9 +102,10 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   s.Height = integer("Height", s.Height);
   s.Maximized = boolean("Maximized", s.Maximized);
 
-  // Both lists have three entries; another index would leave the box without a choice.
+  // The overwrite list has four entries, the after-conversion list three; another index
+  // would leave the box without a choice.
   const int outputExists = integer("cbOutputExists", s.cbOutputExists);
-  if (outputExists >= 0 && outputExists <= 2) s.cbOutputExists = outputExists;
+  if (outputExists >= 0 && outputExists <= 3) s.cbOutputExists = outputExists;
   const int after = integer("cbAfterConversion", s.cbAfterConversion);
   if (after >= 0 && after <= 2) s.cbAfterConversion = after;
   s.OutIn = boolean("OutIn", s.OutIn);
@@ -124,7 +152,9 @@ bool WriteMainSettings(TIniFile &ini, const TMainSettings &s) {
         integer("cbAfterConversion", s.cbAfterConversion) && boolean("OutIn", s.OutIn) &&
         str("OutDir", s.OutDir) && str("CueFileMask", s.CueFileMask) &&
         boolean("CueSaveM3u", s.CueSaveM3u) && integer("CueGaps", s.CueGaps) &&
-        boolean("CueHiddenTrack", s.CueHiddenTrack)))
+        boolean("CueHiddenTrack", s.CueHiddenTrack) && boolean("CueVerify", s.CueVerify) &&
+        boolean("CueAccurateRip", s.CueAccurateRip) &&
+        boolean("CueStopOnLogMismatch", s.CueStopOnLogMismatch)))
     return false;
   for (int i = 0; i < 5; ++i)
     if (!integer(QByteArray("lvColumn" + QByteArray::number(i + 1)).constData(), s.lvColumn[i]))

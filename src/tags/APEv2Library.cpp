@@ -42,10 +42,15 @@ bool SameKey(const QString &a, const QString &b) {
 
 }  // namespace
 
-QString TAPEv2Frame::GetAsText() const {
+QByteArray TAPEv2Frame::TextBytes() const {
   if (Format != TAPEv2FrameFormat::ffText) return {};
-  return QString::fromUtf8(Stream);
+  // Taggers written in C store the zero that ends a C string with the value.
+  qsizetype n = Stream.size();
+  while (n > 0 && Stream.at(n - 1) == '\0') --n;
+  return Stream.left(n);
 }
+
+QString TAPEv2Frame::GetAsText() const { return QString::fromUtf8(TextBytes()); }
 
 void TAPEv2Tag::Clear() {
   DeleteAllFrames();
@@ -66,9 +71,14 @@ TAPEv2Frame *TAPEv2Tag::AddFrame(const QString &name) {
 }
 
 QString TAPEv2Tag::ReadFrameByNameAsText(const QString &name) const {
+  const TAPEv2Frame *frame = FindFrame(name);
+  return frame ? frame->GetAsText() : QString();
+}
+
+const TAPEv2Frame *TAPEv2Tag::FindFrame(const QString &name) const {
   for (const auto &frame : Frames)
-    if (SameKey(frame->Name, name)) return frame->GetAsText();
-  return {};
+    if (SameKey(frame->Name, name)) return frame.get();
+  return nullptr;
 }
 
 int TAPEv2Tag::LoadFromFile(const QString &fileName) {

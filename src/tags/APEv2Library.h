@@ -38,8 +38,11 @@ class TAPEv2Frame {
   TAPEv2Tag *Parent;        // not owned
 
   // A text item's whole value decoded as UTF-8 (zero bytes between the values of a
-  // multi-value item stay in the text); empty text for any other item.
+  // multi-value item stay in the text; zero bytes at its end end it); empty text for any
+  // other item.
   QString GetAsText() const;
+  // The value of a text item without the zero bytes at its end; empty for any other item.
+  QByteArray TextBytes() const;
 };
 
 class TAPEv2Tag {
@@ -66,6 +69,9 @@ class TAPEv2Tag {
   // Text of the first item whose key equals `name` without regard to ASCII letter case;
   // empty when there is none or it is not a text item.
   QString ReadFrameByNameAsText(const QString &name) const;
+  // The first item whose key equals `name` without regard to ASCII letter case; null when
+  // there is none.
+  const TAPEv2Frame *FindFrame(const QString &name) const;
 
  private:
   int ReadItems(QIODevice &stream, qint64 itemStart, qint64 itemEnd, std::int32_t itemCount);

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "platform/Platform.h"
 #include "tags/APEv2Library.h"
 
 namespace {
@@ -115,13 +116,20 @@ QString FindFolderCover(const QString &folder) {
 }
 
 bool ReadCoverFile(const QString &file, TCoverPicture &picture, QList<TLeftOutCover> *leftOut) {
-  QFile f(file);
-  if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) return false;
-  if (f.size() > MaxCoverBytes) {
-    if (leftOut) leftOut->append({file, f.size()});
-    return false;
+  QByteArray data;
+  qint64 size = 0;
+  switch (platform::ReadRegularFile(file, MaxCoverBytes, data, &size)) {
+    case platform::TReadFileResult::Ok:
+      break;
+    case platform::TReadFileResult::TooLarge:
+      if (leftOut) leftOut->append({file, size});
+      return false;
+    case platform::TReadFileResult::NotRegular:
+      if (leftOut) leftOut->append({file, 0, true});
+      return false;
+    default:
+      return false;
   }
-  const QByteArray data = f.readAll();
   if (data.isEmpty()) return false;
   picture.PictureType = PictureTypeFrontCover;
   picture.Data = data;

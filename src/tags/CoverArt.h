@@ -24,10 +24,12 @@ struct TCoverPicture {
   QByteArray Data;
 };
 
-// A picture that was left out because it is larger than MaxCoverBytes.
+// A picture that was left out because it is larger than MaxCoverBytes, or (an image file)
+// because it is no regular file.
 struct TLeftOutCover {
   QString Name;  // the APE item's key, or the image file's path
   qint64 Size = 0;
+  bool NotAFile = false;  // a named pipe, a device or a link to one
 };
 
 // The MIME type by the image's magic bytes: image/jpeg, image/png, image/gif, image/bmp,
@@ -49,5 +51,6 @@ QList<TCoverPicture> ApeCoverPictures(const TAPEv2Tag &tag, QList<TLeftOutCover>
 QString FindFolderCover(const QString &folder);
 
 // Reads an image file into a front-cover picture. False when it cannot be read, is empty,
-// or is larger than MaxCoverBytes (then noted in `leftOut`).
+// is no regular file or is larger than MaxCoverBytes (these two noted in `leftOut`). Nothing
+// beyond MaxCoverBytes is ever read, and a named pipe never blocks the reading.
 bool ReadCoverFile(const QString &file, TCoverPicture &picture, QList<TLeftOutCover> *leftOut);

@@ -126,6 +126,9 @@ class TID3v2Tag {
   // step, so the old or the new complete file exists at every moment. Never throws; on
   // any failure the file is left as it was.
   int SaveToFile(const QString &fileName);
+  // The system's error code (errno) of the file operation that made the last SaveToFile
+  // fail; 0 when it succeeded or failed for another reason (nothing to write, not a file).
+  int SystemError = 0;
   // Writes the complete tag with `paddingSizeToWrite` zero bytes of padding at the
   // device's position.
   int SaveToStream(QIODevice &tagStream, int paddingSizeToWrite);
@@ -144,3 +147,9 @@ class TID3v2Tag {
 
   std::uint32_t CodedSize = 0;
 };
+
+// Reads the text of the user-defined text frame (TXXX) whose description is `description` from
+// the ID3v2.3 or 2.4 tag at the start of `fileName`, without loading the rest of the tag (its
+// pictures are skipped over). False when the file has no readable tag or no such frame; tags
+// and frames that are unsynchronised, compressed or encrypted are not read.
+bool ReadID3v2UserText(const QString &fileName, const QString &description, QString &text);

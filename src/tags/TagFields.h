@@ -29,6 +29,7 @@ struct TTagFields {
   QString DiscTotal;
   QString EncodedBy;
   QString EncoderSettings;
+  QString SettingsFingerprint;    // VELMORA_SETTINGS: what -OVERWRITE=UPDATE compares
   QList<TCoverPicture> Pictures;  // the front cover first
 };
 

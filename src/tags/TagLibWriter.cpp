@@ -61,6 +61,7 @@ TTagFieldList VorbisFields(const TTagFields &f) {
   add("LYRICIST", f.Lyricist);
   addText("ENCODEDBY", f.EncodedBy);
   addText("ENCODERSETTINGS", f.EncoderSettings);
+  addText("VELMORA_SETTINGS", f.SettingsFingerprint);
   return out;
 }
 
@@ -193,6 +194,7 @@ bool TagMp4(const QByteArray &path, const TTagFields &f, const TReplayGainValues
       "too",
       f.EncodedBy);
   setText(TagLib::String(kItunes) + "ENCODERSETTINGS", f.EncoderSettings);
+  setText(TagLib::String(kItunes) + "VELMORA_SETTINGS", f.SettingsFingerprint);
   for (const auto &[name, value] : ReplayGainFields(gain))
     setText(TagLib::String(kItunes) + T(name), value);
   TagLib::MP4::CoverArtList covers;
@@ -238,7 +240,38 @@ bool CopyBytes(QFile &from, QFile &to, QString &why) {
   return true;
 }
 
+QString FirstXiphValue(const TagLib::Ogg::XiphComment *xc, const char *name) {
+  if (!xc) return {};
+  const TagLib::Ogg::FieldListMap &map = xc->fieldListMap();
+  const auto it = map.find(name);
+  if (it == map.end() || it->second.isEmpty()) return {};
+  return QString::fromStdString(it->second.front().to8Bit(true));
+}
+
 }  // namespace
+
+QString ReadTagLibText(const QString &file, const QString &name) {
+  const QByteArray path = QFile::encodeName(file);
+  const QByteArray key = name.toUtf8();
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  if (suffix == QLatin1String("flac")) {
+    TagLib::FLAC::File f(path.constData(), false);
+    return f.isValid() ? FirstXiphValue(f.xiphComment(false), key.constData()) : QString();
+  }
+  if (suffix == QLatin1String("opus") || suffix == QLatin1String("ogg")) {
+    TagLib::Ogg::Opus::File f(path.constData(), false);
+    return f.isValid() ? FirstXiphValue(f.tag(), key.constData()) : QString();
+  }
+  if (suffix == QLatin1String("m4a") || suffix == QLatin1String("mp4")) {
+    TagLib::MP4::File f(path.constData(), false);
+    if (!f.isValid() || !f.tag()) return {};
+    const TagLib::String item = TagLib::String(kItunes) + T(name);
+    if (!f.tag()->contains(item)) return {};
+    const TagLib::StringList values = f.tag()->item(item).toStringList();
+    return values.isEmpty() ? QString() : QString::fromStdString(values.front().to8Bit(true));
+  }
+  return {};
+}
 
 bool WriteTagLibTag(TTagFormat format, const QString &file, const TTagFields &fields,
                     const TReplayGainValues &gain, QString *error, QList<TLeftOutCover> *leftOut) {

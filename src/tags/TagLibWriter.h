@@ -18,6 +18,11 @@ enum class TTagFormat : std::uint8_t {
   Mp4,      // iTunes atoms in an .m4a file
 };
 
+// The first value of the Vorbis comment field `name` of a FLAC or Ogg Opus file, or of the
+// iTunes free-form atom `name` of an MP4 file (told apart by the file's extension); empty when
+// the file has none or cannot be read.
+QString ReadTagLibText(const QString &file, const QString &name);
+
 // Writes the complete tag of a FLAC, Ogg Opus or MP4 file through TagLib: every field and
 // picture the file had (those ffmpeg wrote included) is replaced by `fields` and the
 // ReplayGain values in `gain`.

@@ -1,8 +1,12 @@
 #include "tags/TagTransfer.h"
 
+#include <QFileInfo>
+
+#include "platform/Platform.h"
 #include "tags/APEv2Library.h"
 #include "tags/TagFields.h"
 #include "ui/AppStrings.h"
+#include "util/TextFiles.h"
 
 namespace {
 
@@ -31,14 +35,27 @@ TApeTagTexts ReadApeTagTexts(const QString &apeFile) {
 }
 
 TApeTagTexts ApeTagTexts(const TAPEv2Tag &ape) {
+  // The code page of the texts that are not UTF-8, detected over all of them together: a
+  // single short item says little about its code page, the whole tag more.
+  QByteArray foreign;
+  for (const auto &frame : ape.Frames) {
+    const QByteArray bytes = frame->TextBytes();
+    if (!IsValidUtf8(bytes)) foreign += bytes + '\n';
+  }
   TApeTagTexts t;
-  t.Artist = ape.ReadFrameByNameAsText(QStringLiteral("Artist"));
-  t.Album = ape.ReadFrameByNameAsText(QStringLiteral("Album"));
-  t.Title = ape.ReadFrameByNameAsText(QStringLiteral("Title"));
-  t.Genre = ape.ReadFrameByNameAsText(QStringLiteral("Genre"));
-  t.Year = ape.ReadFrameByNameAsText(QStringLiteral("Year"));
-  t.Track = ape.ReadFrameByNameAsText(QStringLiteral("Track"));
-  t.Comment = ape.ReadFrameByNameAsText(QStringLiteral("Comment"));
+  if (!foreign.isEmpty()) DecodeText(foreign, &t.CodePage);
+  auto text = [&](const char *key) {
+    const TAPEv2Frame *frame = ape.FindFrame(QLatin1String(key));
+    const QByteArray bytes = frame ? frame->TextBytes() : QByteArray();
+    return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeTextAs(bytes, t.CodePage);
+  };
+  t.Artist = text("Artist");
+  t.Album = text("Album");
+  t.Title = text("Title");
+  t.Genre = text("Genre");
+  t.Year = text("Year");
+  t.Track = text("Track");
+  t.Comment = text("Comment");
   return t;
 }
 
@@ -70,43 +87,58 @@ void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures) {
     tag.AddPicture(p.MimeType, p.PictureType, p.Description, p.Data);
 }
 
+QString SettingsFingerprintDescription() { return QStringLiteral("VELMORA_SETTINGS"); }
+
 int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
-               QList<TLeftOutCover> *leftOut, const TReplayGainValues &gain) {
+               QList<TLeftOutCover> *leftOut, const TReplayGainValues &gain,
+               const QString &settingsFingerprint, int *systemError, QByteArray *textCodePage) {
   TAPEv2Tag ape;
   ape.LoadFromFile(apeFile);  // a file without a tag gives empty texts and no pictures
   TID3v2Tag tag;
-  FillTagFromApe(tag, ApeTagTexts(ape), paramsAudio);
+  const TApeTagTexts texts = ApeTagTexts(ape);
+  if (textCodePage) *textCodePage = texts.CodePage;
+  FillTagFromApe(tag, texts, paramsAudio);
   AddReplayGainFrames(tag, gain);
+  if (!settingsFingerprint.isEmpty())
+    tag.SetUserText(SettingsFingerprintDescription(), settingsFingerprint);
   AddCoverFrames(tag, ApeCoverPictures(ape, leftOut));
-  return tag.SaveToFile(mp3File);
+  const int result = tag.SaveToFile(mp3File);
+  if (systemError) *systemError = tag.SystemError;
+  return result;
 }
 
 int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio,
                const QString &coverFile, QList<TLeftOutCover> *leftOut,
-               const TReplayGainValues &gain) {
+               const TReplayGainValues &gain, const QString &settingsFingerprint,
+               int *systemError) {
   TID3v2Tag tag;
   FillTagFromCue(tag, texts, paramsAudio);
   AddReplayGainFrames(tag, gain);
+  if (!settingsFingerprint.isEmpty())
+    tag.SetUserText(SettingsFingerprintDescription(), settingsFingerprint);
   TCoverPicture cover;
   if (!coverFile.isEmpty() && ReadCoverFile(coverFile, cover, leftOut))
     AddCoverFrames(tag, {cover});
-  return tag.SaveToFile(mp3File);
+  const int result = tag.SaveToFile(mp3File);
+  if (systemError) *systemError = tag.SystemError;
+  return result;
 }
 
 bool TagOutputFile(TTagFormat format, const TTagSource &source, const QString &file,
                    const QString &paramsAudio, const TReplayGainValues &gain,
-                   QList<TLeftOutCover> *leftOut, QString *error) {
+                   QList<TLeftOutCover> *leftOut, const QString &settingsFingerprint,
+                   TTagOutcome *outcome) {
+  TTagOutcome local;
+  TTagOutcome &out = outcome ? *outcome : local;
   const bool ape = source.Kind == TTagSource::TKind::Ape;
   switch (format) {
     case TTagFormat::None:
       return true;
     case TTagFormat::Id3v2: {
-      const int rc =
-          ape ? TagFromApe(source.ApeFile, file, paramsAudio, leftOut, gain)
-              : TagFromCue(file, source.Cue, paramsAudio, source.CoverFile, leftOut, gain);
-      if (rc != ID3v2Result::Success && error)
-        *error =
-            CurrentAppStrings().Main.ReasonTagNotWritten + QStringLiteral(" (ID3v2 %1)").arg(rc);
+      const int rc = ape ? TagFromApe(source.ApeFile, file, paramsAudio, leftOut, gain,
+                                      settingsFingerprint, &out.SystemError, &out.CodePage)
+                         : TagFromCue(file, source.Cue, paramsAudio, source.CoverFile, leftOut,
+                                      gain, settingsFingerprint, &out.SystemError);
       return rc == ID3v2Result::Success;
     }
     default: {
@@ -115,10 +147,20 @@ bool TagOutputFile(TTagFormat format, const TTagSource &source, const QString &f
         TAPEv2Tag tag;
         tag.LoadFromFile(source.ApeFile);  // a file without a tag gives empty fields
         fields = TagFieldsFromApe(tag, paramsAudio, leftOut);
+        out.CodePage = ApeTagTexts(tag).CodePage;
       } else {
         fields = TagFieldsFromCue(source.Cue, paramsAudio, source.CoverFile, leftOut);
       }
-      return WriteTagLibTag(format, file, fields, gain, error, leftOut);
+      fields.SettingsFingerprint = settingsFingerprint;
+      return WriteTagLibTag(format, file, fields, gain, &out.Error, leftOut);
     }
   }
+}
+
+bool ReadSettingsFingerprint(const QString &file, QString &fingerprint) {
+  fingerprint.clear();
+  if (QFileInfo(file).suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0)
+    return ReadID3v2UserText(file, SettingsFingerprintDescription(), fingerprint);
+  fingerprint = ReadTagLibText(file, SettingsFingerprintDescription());
+  return !fingerprint.isEmpty();
 }

@@ -27,11 +27,16 @@ struct TApeTagTexts {
   QString Year;
   QString Track;
   QString Comment;
+  // Taggers of other systems store texts in their own code page: the items that are not
+  // UTF-8 are read in the code page the detector finds over all of them together (as CUE
+  // sheets are), named here; empty when every item is UTF-8.
+  QByteArray CodePage;
 };
 
 // The items "Artist", "Album", "Title", "Genre", "Year", "Track" and "Comment" of the
-// file's APEv2 tag (keys matched without regard to case); empty texts for missing or
-// non-text items and for a file without a readable tag.
+// file's APEv2 tag (keys matched without regard to case, zero bytes at the end of a value
+// left out); empty texts for missing or non-text items and for a file without a readable
+// tag.
 TApeTagTexts ReadApeTagTexts(const QString &apeFile);
 TApeTagTexts ApeTagTexts(const TAPEv2Tag &ape);
 
@@ -65,15 +70,24 @@ void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures);
 
 // Tags the MP3 file from the source's APEv2 tag (its text items, the ReplayGain values in
 // `gain` as TXXX frames, then its cover pictures); the result of TID3v2Tag::SaveToFile. Any
-// tag the MP3 file had is replaced; on failure the file stays as it was. Covers too large to
-// carry are named in `leftOut`.
+// tag the MP3 file had is replaced; on failure the file stays as it was and `systemError`
+// takes the cause the system gave (errno; 0: none). Covers too large to carry are named in
+// `leftOut`. A `settingsFingerprint` that is not empty goes into a TXXX frame
+// (SettingsFingerprintDescription) after the ReplayGain frames.
 int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
-               QList<TLeftOutCover> *leftOut = nullptr, const TReplayGainValues &gain = {});
+               QList<TLeftOutCover> *leftOut = nullptr, const TReplayGainValues &gain = {},
+               const QString &settingsFingerprint = QString(), int *systemError = nullptr,
+               QByteArray *textCodePage = nullptr);
 // Tags a converted CUE track from the page's texts; `coverFile` (the image beside the sheet,
 // FindFolderCover) becomes its front cover when not empty.
 int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio,
                const QString &coverFile = QString(), QList<TLeftOutCover> *leftOut = nullptr,
-               const TReplayGainValues &gain = {});
+               const TReplayGainValues &gain = {}, const QString &settingsFingerprint = QString(),
+               int *systemError = nullptr);
+
+// The description of the TXXX frame in which an MP3 output keeps the fingerprint of the
+// settings it was made with ("VELMORA_SETTINGS"): a run with -OVERWRITE=UPDATE compares it.
+QString SettingsFingerprintDescription();
 
 // Where an output's tag comes from: the source's APEv2 tag, or a CUE track's texts and the
 // cover image beside the sheet.
@@ -90,6 +104,20 @@ struct TTagSource {
 // TTagFormat::None. The same fields for every family; calling it again replaces the tag as a
 // whole, so the album's ReplayGain values can be written once the album is measured. False
 // with the cause in `error` when the tag could not be written; the file is then unchanged.
+//
+// A `settingsFingerprint` that is not empty is kept in the tag (SettingsFingerprintDescription:
+// a TXXX frame, a Vorbis comment field or an iTunes free-form atom). `outcome` takes the cause
+// of a failure and the code page of APE texts that were not UTF-8.
+struct TTagOutcome {
+  int SystemError = 0;  // errno of a failed ID3v2 write; 0: none
+  QString Error;        // why a TagLib write failed
+  QByteArray CodePage;  // APE texts that were not UTF-8 were read in this code page
+};
 bool TagOutputFile(TTagFormat format, const TTagSource &source, const QString &file,
                    const QString &paramsAudio, const TReplayGainValues &gain = {},
-                   QList<TLeftOutCover> *leftOut = nullptr, QString *error = nullptr);
+                   QList<TLeftOutCover> *leftOut = nullptr,
+                   const QString &settingsFingerprint = QString(), TTagOutcome *outcome = nullptr);
+
+// The settings fingerprint kept in the tag of an output (MP3, FLAC, Opus or MP4, told apart by
+// its extension); false when it has none.
+bool ReadSettingsFingerprint(const QString &file, QString &fingerprint);

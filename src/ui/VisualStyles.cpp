@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <algorithm>
+#include <functional>
+#include <optional>
 
+#include "platform/Platform.h"
 #include "util/KW_FileSystem.h"
 #include "util/TextFiles.h"
 
@@ -16,6 +20,8 @@ namespace {
 
 // A style sheet is text of a few ten kilobytes; anything far larger is not one.
 constexpr qint64 kMaxStyleFileSize = 1024 * 1024;
+// The images a style names.
+constexpr qint64 kMaxStyleImageSize = 16 * 1024 * 1024;
 
 const QRegularExpression &HeaderPattern() {
   static const QRegularExpression re(
@@ -73,44 +79,71 @@ TStylePalette ParseStylePalette(const QString &styleSheet) {
   return palette;
 }
 
-QString ResolveStyleSheetUrls(const QString &styleSheet, const QString &folder) {
+namespace {
+
+// Rewrites every url() of a style sheet for which `replace` gives a new url() (the whole
+// text); the others stay as they are.
+QString RewriteStyleUrls(const QString &styleSheet,
+                         const std::function<std::optional<QString>(const QString &)> &replace) {
   static const QRegularExpression re(QStringLiteral(R"(url\(\s*(["']?)(.*?)\1\s*\))"));
-  const QDir dir(folder);
   QString out;
   qsizetype last = 0;
   QRegularExpressionMatchIterator it = re.globalMatch(styleSheet);
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
-    const QString path = m.captured(2);
-    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || QDir::isAbsolutePath(path) ||
-        HasScheme(path))
-      continue;
-    const QString full = QDir::cleanPath(dir.absoluteFilePath(path));
-    // The quote that does not occur in the path encloses it.
-    const QChar quote = full.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
+    const std::optional<QString> url = replace(m.captured(2));
+    if (!url) continue;
     out += QStringView(styleSheet).mid(last, m.capturedStart() - last);
-    out += QStringLiteral("url(") + quote + full + quote + QLatin1Char(')');
+    out += *url;
     last = m.capturedEnd();
   }
   out += QStringView(styleSheet).mid(last);
   return out;
 }
 
+}  // namespace
+
+QString ResolveStyleSheetUrls(const QString &styleSheet, const QString &folder) {
+  const QDir dir(folder);
+  return RewriteStyleUrls(styleSheet, [&dir](const QString &path) -> std::optional<QString> {
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || QDir::isAbsolutePath(path) ||
+        HasScheme(path))
+      return std::nullopt;
+    const QString full = QDir::cleanPath(dir.absoluteFilePath(path));
+    // The quote that does not occur in the path encloses it.
+    const QChar quote = full.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
+    return QStringLiteral("url(") + quote + full + quote + QLatin1Char(')');
+  });
+}
+
+QString DropUnreadableStyleUrls(const QString &styleSheet) {
+  return RewriteStyleUrls(styleSheet, [](const QString &path) -> std::optional<QString> {
+    const QString local = path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                              ? QUrl(path).toLocalFile()
+                          : QDir::isAbsolutePath(path) ? path
+                                                       : QString();
+    platform::TFileStamp stamp;
+    if (local.isEmpty() || !platform::FileStampOf(local, stamp) ||
+        (stamp.Regular && stamp.Size <= kMaxStyleImageSize))
+      return std::nullopt;
+    return QStringLiteral("url(\"\")");
+  });
+}
+
 bool ReadStyleFile(const QString &fileName, TStyleFile &style) {
   const QFileInfo info(fileName);
-  if (!info.isFile() || info.suffix().compare(QLatin1String("qss"), Qt::CaseInsensitive) != 0 ||
-      info.size() <= 0 || info.size() > kMaxStyleFileSize)
+  if (info.suffix().compare(QLatin1String("qss"), Qt::CaseInsensitive) != 0) return false;
+  QByteArray bytes;
+  if (platform::ReadRegularFile(fileName, kMaxStyleFileSize, bytes) !=
+          platform::TReadFileResult::Ok ||
+      bytes.isEmpty())
     return false;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.read(kMaxStyleFileSize + 1);
-  if (bytes.isEmpty() || bytes.size() > kMaxStyleFileSize) return false;
   const QString text = DecodeText(bytes);
   const qsizetype eol = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
   const QRegularExpressionMatch m = HeaderPattern().match(eol < 0 ? text : text.left(eol));
   if (!m.hasMatch() || m.captured(1).isEmpty()) return false;
   style.Name = m.captured(1);
-  style.StyleSheet = ResolveStyleSheetUrls(text, info.absolutePath());
+  style.StyleSheet = DropUnreadableStyleUrls(ResolveStyleSheetUrls(text, info.absolutePath()));
   style.Palette = ParseStylePalette(text);
   return true;
 }

@@ -39,15 +39,22 @@ struct TStyleFile {
 // status-error (the status texts of a conversion); other names are left out.
 TStylePalette ParseStylePalette(const QString &styleSheet);
 
-// Reads a style file. A valid one is a readable, non-empty "*.qss" file of at most 1 MiB whose
-// first line is the comment "/* Velmora style: NAME */" with a non-empty NAME. Relative
-// url(...) references of the sheet are made absolute against the file's folder, so a style
-// may bring its own images. False, and `style` unchanged, when the file is not valid.
+// Reads a style file. A valid one is a readable, non-empty regular "*.qss" file of at most
+// 1 MiB whose first line is the comment "/* Velmora style: NAME */" with a non-empty NAME.
+// Relative url(...) references of the sheet are made absolute against the file's folder, so
+// a style may bring its own images; those that name no regular file of a sane size are made
+// empty (DropUnreadableStyleUrls). False, and `style` unchanged, when the file is not valid.
 bool ReadStyleFile(const QString &fileName, TStyleFile &style);
 
 // The relative url(...) references of a style sheet made absolute against `folder`; resource
 // paths (":/...") and paths with a scheme ("file:", "qrc:") stay as they are.
 QString ResolveStyleSheetUrls(const QString &styleSheet, const QString &folder);
+
+// The style sheet with every url(...) that names something other than a regular file of at
+// most 16 MiB (a named pipe, a device, a link to one, a huge file) made empty: Qt reads what
+// a sheet names when it draws, and such a file would stop the program or fill its memory.
+// Missing files and resource paths stay as they are.
+QString DropUnreadableStyleUrls(const QString &styleSheet);
 
 class TVisualStyles {
  public:

@@ -39,11 +39,8 @@ bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::Case
 
 }  // namespace
 
-bool TIniFile::Load(TContent &content) const {
-  QFile f(fFileName);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  QByteArray bytes = f.readAll();
-
+void TIniFile::Parse(const QByteArray &source, TContent &content) {
+  QByteArray bytes = source;
   if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
     // UTF-16 files are handled as text: they are written back in the same encoding.
     content.utf16le = bytes.startsWith("\xFF\xFE");
@@ -69,7 +66,7 @@ bool TIniFile::Load(TContent &content) const {
         start = i + 1;
       }
     }
-    return true;
+    return;
   }
 
   if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -98,33 +95,70 @@ bool TIniFile::Load(TContent &content) const {
       start = i + 1;
     }
   }
-  return true;
 }
 
-bool TIniFile::FindValue(const QString &section, const QString &key, QString &value) const {
-  TContent content;
-  if (!Load(content)) return false;
+void TIniFile::Index(TContent &content) {
+  content.values.clear();
+  QString section;  // lower case; empty before the first section
   bool inSection = false;
   for (const TLine &line : content.lines) {
     QString name, k, v;
     if (IsSectionLine(line.text, name)) {
-      inSection = SameName(name, section);
-    } else if (inSection && IsKeyLine(line.text, k, v) && SameName(k, key)) {
-      value = Unquote(v);
-      return true;
+      section = name.toLower();
+      inSection = true;
+    } else if (inSection && IsKeyLine(line.text, k, v)) {
+      const QString id = section + QChar(0) + k.toLower();
+      if (!content.values.contains(id)) content.values.insert(id, Unquote(v));
     }
   }
-  return false;
 }
 
+const TIniFile::TContent &TIniFile::Content() const {
+  platform::TFileStamp stamp;
+  const bool exists = platform::FileStampOf(fFileName, stamp);
+  if (fContent && fStamped == exists && (!exists || stamp == fStamp)) return *fContent;
+  auto content = std::make_shared<TContent>();
+  if (exists) {
+    QByteArray bytes;
+    switch (platform::ReadRegularFile(fFileName, MaxFileBytes, bytes, nullptr, &content->error)) {
+      case platform::TReadFileResult::Ok:
+        content->state = TState::Ok;
+        Parse(bytes, *content);
+        Index(*content);
+        break;
+      case platform::TReadFileResult::NotFound:
+        content->state = TState::Missing;
+        break;
+      case platform::TReadFileResult::NotRegular:
+        content->state = TState::NotRegular;
+        break;
+      case platform::TReadFileResult::TooLarge:
+        content->state = TState::TooLarge;
+        break;
+      case platform::TReadFileResult::Failed:
+        content->state = TState::Unreadable;
+        break;
+    }
+  }
+  fContent = content;
+  fStamp = stamp;
+  fStamped = exists;
+  return *fContent;
+}
+
+TIniFile::TState TIniFile::State() const { return Content().state; }
+
+int TIniFile::ReadError() const { return Content().error; }
+
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const {
-  QString value;
-  return FindValue(section, key, value) ? value : def;
+  const TContent &c = Content();
+  const auto it = c.values.constFind(section.toLower() + QChar(0) + key.toLower());
+  return it == c.values.constEnd() ? def : *it;
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const {
-  QString value;
-  if (!FindValue(section, key, value)) return def;
+  if (!ValueExists(section, key)) return def;
+  const QString value = ReadString(section, key, QString());
   if (value.startsWith(QLatin1Char('$'))) return def;  // only "0x" introduces hexadecimal here
   return StrToIntDef(value, def);
 }
@@ -134,8 +168,7 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) co
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const {
-  QString value;
-  return FindValue(section, key, value);
+  return Content().values.contains(section.toLower() + QChar(0) + key.toLower());
 }
 
 bool TIniFile::SectionExists(const QString &section) const {
@@ -144,10 +177,8 @@ bool TIniFile::SectionExists(const QString &section) const {
 
 QStringList TIniFile::ReadSection(const QString &section) const {
   QStringList keys;
-  TContent content;
-  if (!Load(content)) return keys;
   bool inSection = false;
-  for (const TLine &line : content.lines) {
+  for (const TLine &line : Content().lines) {
     QString name, k, v;
     if (IsSectionLine(line.text, name))
       inSection = SameName(name, section);
@@ -159,9 +190,7 @@ QStringList TIniFile::ReadSection(const QString &section) const {
 
 QStringList TIniFile::ReadSections() const {
   QStringList sections;
-  TContent content;
-  if (!Load(content)) return sections;
-  for (const TLine &line : content.lines) {
+  for (const TLine &line : Content().lines) {
     QString name;
     if (IsSectionLine(line.text, name) && !sections.contains(name, Qt::CaseInsensitive))
       sections.append(name);
@@ -170,8 +199,9 @@ QStringList TIniFile::ReadSections() const {
 }
 
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
-  TContent content;
-  Load(content);  // a missing file starts empty
+  // A missing file starts empty; what is not a file Velmora reads is never written over.
+  if (Content().state != TState::Ok && Content().state != TState::Missing) return false;
+  TContent content = *fContent;
 
   const QString newText = key + QLatin1Char('=') + value;
   auto makeLine = [&](const QString &text) {
@@ -231,7 +261,13 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     for (const TLine &l : content.lines) out += l.raw + l.ending;
   }
   f.write(out);
-  return f.commit();
+  if (!f.commit()) return false;
+  // What was written is what the next call reads, unless the file changes again.
+  content.state = TState::Ok;
+  Index(content);
+  fContent = std::make_shared<TContent>(std::move(content));
+  fStamped = platform::FileStampOf(fFileName, fStamp);
+  return true;
 }
 
 bool TIniFile::WriteInteger(const QString &section, const QString &key, int value) {

@@ -145,10 +145,11 @@ QStringList SplitLines(const QString &text) {
   return lines;
 }
 
-bool ReadTextFile(const QString &path, QString &text) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  text = DecodeText(f.readAll());
+bool ReadTextFile(const QString &path, QString &text, qint64 maxBytes) {
+  QByteArray bytes;
+  if (platform::ReadRegularFile(path, maxBytes, bytes) != platform::TReadFileResult::Ok)
+    return false;
+  text = DecodeText(bytes);
   return true;
 }
 

@@ -28,8 +28,13 @@ bool IsValidUtf8(const QByteArray &bytes);
 // Splits at CR, LF or CR LF. A final line end does not make an extra empty line.
 QStringList SplitLines(const QString &text);
 
-// Reads a whole text file; false when it cannot be opened.
-bool ReadTextFile(const QString &path, QString &text);
+// Text files Velmora reads for itself (the mask list, language files) are small; anything
+// far larger is not one of them.
+constexpr qint64 MaxTextFileBytes = 16 * 1024 * 1024;
+
+// Reads a whole text file; false when it is not a regular file of at most `maxBytes` bytes
+// or cannot be read. A named pipe never blocks the reading.
+bool ReadTextFile(const QString &path, QString &text, qint64 maxBytes = MaxTextFileBytes);
 bool ReadTextLines(const QString &path, QStringList &lines);
 
 // Writes UTF-8 without byte-order mark, CR LF after every line. The file is written to a

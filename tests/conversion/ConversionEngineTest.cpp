@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <new>
 
 #include "TestSupport.h"
 #include "conversion/ConversionEngine.h"
@@ -196,6 +197,153 @@ TEST_F(Engine, TwoAtATimeGiveTheSameRunAsOneAtATime) {
   EXPECT_EQ(cueParallel.statuses, cueSerial.statuses);
   EXPECT_EQ(cueParallel.files, cueSerial.files);
   EXPECT_EQ(cueParallel.bytes, cueSerial.bytes);
+}
+
+// Every name the file system takes converts, tagged, however close it comes to 255 bytes.
+TEST_F(Engine, OutputsOfEveryLegalNameLengthAreMade) {
+  const QString dir = Dir(QStringLiteral("long"));
+  QStringList names;
+  for (const int bytes : {100, 231, 232, 240, 254, 255}) {
+    // Two-byte characters, with an ASCII letter where the length is odd; the name keeps its
+    // ".ape", the output gets ".mp3" in its place: the same length.
+    const int twoByte = (bytes - 4) / 2;
+    names.append(QString(twoByte, QChar(0x00E9)) + QString((bytes - 4) % 2, QLatin1Char('x')) +
+                 QStringLiteral(".ape"));
+    ASSERT_EQ(names.last().toUtf8().size(), bytes);
+    Sine(dir + QLatin1Char('/') + names.last(), 1.0);
+  }
+  const TRunRecord rec = Run(dir, FileRows(dir, names), 2);
+  for (int i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(rec.statuses.value(i), QStringLiteral("Done")) << names.at(i).toUtf8().size();
+    const QString mp3 = dir + QLatin1Char('/') + names.at(i).chopped(4) + QStringLiteral(".mp3");
+    EXPECT_TRUE(ReadFile(mp3).startsWith("ID3\x03")) << names.at(i).toUtf8().size();
+  }
+  EXPECT_TRUE(rec.logs.isEmpty()) << rec.logs.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(testsupport::HiddenFiles(dir).isEmpty());
+}
+
+// A tag whose texts are not UTF-8 is read in the detected code page, and the error log
+// gets a note that says so for the row that used it.
+TEST_F(Engine, TagTextsInAnotherCodePageAreNoted) {
+  const QString dir = Dir(QStringLiteral("codepage"));
+  Sine(dir + QStringLiteral("/ru.ape"), 1.0);
+  Sine(dir + QStringLiteral("/plain.ape"), 1.0);
+  QFile f(dir + QStringLiteral("/ru.ape"));
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write(testsupport::ApeTextTag(
+      {{"Artist", testsupport::EncodeText(QStringLiteral("Кино"), "CP1251")},
+       {"Title", testsupport::EncodeText(QStringLiteral("Группа крови"), "CP1251")}}));
+  f.close();
+  const TRunRecord rec =
+      Run(dir, FileRows(dir, {QStringLiteral("ru.ape"), QStringLiteral("plain.ape")}), 1);
+  ASSERT_EQ(rec.results.size(), 2);
+  EXPECT_EQ(rec.statuses, (QStringList{QStringLiteral("Done"), QStringLiteral("Done")}));
+  EXPECT_EQ(rec.results.at(0).Notes,
+            QStringList{QStringLiteral("The APEv2 tag of \"") + dir +
+                        QStringLiteral("/ru.ape\" holds texts that are not UTF-8: they were read "
+                                       "in the code page WINDOWS-1251.")});
+  EXPECT_TRUE(rec.results.at(1).Notes.isEmpty());
+}
+
+// A tool named as ffmpeg that ends with 0 after writing bytes that are not audio, without
+// a progress line, has not converted anything: the row fails and nothing gets the name.
+TEST_F(Engine, ToolThatReportsNoAudioFails) {
+  const QString dir = Dir(QStringLiteral("wrapper"));
+  Sine(dir + QStringLiteral("/a.ape"), 2.0);
+  WriteFile(dir + QStringLiteral("/a.mp3"), "old a");
+  settings.Policy = TOverwriteParams::opOverwrite;
+  const QString wrapper =
+      testsupport::StandInFFmpeg(tmp.path(), QStringLiteral("wrapper-ffmpeg"),
+                                 QStringLiteral("open(args[-1], 'wb').write(b'not audio' * 1000)"));
+  const TRunRecord rec = Run(dir, FileRows(dir, {QStringLiteral("a.ape")}), 1, wrapper);
+  EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Error (ffmpeg reported no audio written)")});
+  EXPECT_EQ(rec.logs.size(), 1);
+  EXPECT_EQ(ReadFile(dir + QStringLiteral("/a.mp3")), QByteArray("old a"));
+  EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("a.mp3")}));
+}
+
+// One output name for every row (-OUTFILE=): whether a row finds it taken depends on what
+// the rows before it really made, decided when each row is released, one or two at a time.
+TEST_F(Engine, NamesTakenOnlyByFailedRowsAreFree) {
+  settings.Naming.bAutoConvert = true;
+  settings.Naming.OutFile = QStringLiteral("x.mp3");
+  const struct {
+    TOverwriteParams Policy;
+    const char *Rows;  // g: a good input, b: one that fails
+    QStringList Statuses;
+    QStringList Files;  // the outputs made
+  } cases[] = {
+      {TOverwriteParams::opSkip,
+       "bg",
+       {QStringLiteral("Error"), QStringLiteral("Done")},
+       {QStringLiteral("x.mp3")}},
+      {TOverwriteParams::opRename,
+       "bg",
+       {QStringLiteral("Error"), QStringLiteral("Done")},
+       {QStringLiteral("x.mp3")}},
+      {TOverwriteParams::opSkip,
+       "gbg",
+       {QStringLiteral("Done"), QStringLiteral("Error"), QStringLiteral("Skipped")},
+       {QStringLiteral("x.mp3")}},
+      {TOverwriteParams::opRename,
+       "gbg",
+       {QStringLiteral("Done"), QStringLiteral("Error"), QStringLiteral("OK - Renamed")},
+       {QStringLiteral("x.mp3"), QStringLiteral("x_001.mp3")}},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    settings.Policy = c.Policy;
+    QList<QByteArray> outputs[2];
+    for (const int parallel : {1, 2}) {
+      const QString dir = Dir(QStringLiteral("same%1").arg(++n));
+      QStringList names;
+      for (const char r : QByteArray(c.Rows)) {
+        const QString name = QStringLiteral("%1%2.ape").arg(QLatin1Char(r)).arg(names.size());
+        if (r == 'g')
+          Sine(dir + QLatin1Char('/') + name, 1.0 + names.size(), 440 + 110 * names.size());
+        else
+          WriteFile(dir + QLatin1Char('/') + name, QByteArray(4096, '\x5a'));
+        names.append(name);
+      }
+      const TRunRecord rec = Run(dir, FileRows(dir, names), parallel);
+      QStringList statuses;  // ffmpeg's exit code aside
+      for (const QString &st : rec.statuses)
+        statuses.append(st.startsWith(QLatin1String("Error (")) ? QStringLiteral("Error") : st);
+      EXPECT_EQ(statuses, c.Statuses) << c.Rows << " " << parallel;
+      QStringList made;
+      for (const QString &f : rec.files)
+        if (f.endsWith(QLatin1String(".mp3"))) made.append(f);
+      EXPECT_EQ(made, c.Files) << c.Rows << " " << parallel;
+      for (const QString &f : made)
+        outputs[parallel - 1].append(ReadFile(dir + QLatin1Char('/') + f));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]) << c.Rows;
+  }
+}
+
+// An exception out of a handler (here one that runs out of memory) ends the run: the
+// children are killed, their temporary files removed, and the error told.
+TEST_F(Engine, AnExceptionEndsTheRunAndRemovesTemporaryFiles) {
+  const QString dir = Dir(QStringLiteral("exception"));
+  Sine(dir + QStringLiteral("/a.ape"), 30.0);
+  Sine(dir + QStringLiteral("/b.ape"), 30.0);
+  QString error;
+  bool bothWriting = false;
+  const TRunRecord rec = Run(
+      dir, FileRows(dir, {QStringLiteral("a.ape"), QStringLiteral("b.ape")}), 2,
+      testsupport::SlowFFmpeg(tmp.path()), [&](TConversionEngine &engine, const TPlan &plan) {
+        QObject::connect(&engine, &TConversionEngine::jobProgress,
+                         [&, &plan = plan](int, const TJobProgress &) {
+                           bothWriting = QFileInfo(plan.Jobs.at(0).TempOutput).size() > 0 &&
+                                         QFileInfo(plan.Jobs.at(1).TempOutput).size() > 0;
+                           if (bothWriting) throw std::bad_alloc();
+                         });
+        QObject::connect(&engine, &TConversionEngine::runFinished, [&] { error = engine.Error(); });
+      });
+  EXPECT_TRUE(bothWriting);
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_TRUE(rec.order.isEmpty());  // no row is reported
+  EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("b.ape")}));
 }
 
 // Abort stops every running child: each gets "q"; the rows end "Aborted", their temporary
@@ -508,11 +656,11 @@ TEST(CueSeek, SamplesAreTheSameAsWithASeekAfterTheInput) {
     const TPlan plan = PlanConversionJobs(rows, settings);
     for (int i = 0; i < plan.Jobs.size(); ++i) {
       const TConversionJob &job = plan.Jobs.at(i);
-      ASSERT_EQ(job.ScriptArgs.mid(0, 4),
+      ASSERT_EQ(job.ScriptArgs().mid(0, 4),
                 (QStringList{QStringLiteral("-y"), QStringLiteral("-ss"),
                              QLatin1String(tracks[i][0]), QStringLiteral("-i")}));
       QDir().mkpath(QFileInfo(job.Output).path());
-      ASSERT_EQ(testsupport::RunFFmpeg(job.ScriptArgs), 0);
+      ASSERT_EQ(testsupport::RunFFmpeg(job.ScriptArgs()), 0);
       // The form before: the whole image decoded up to the start.
       const QString before = dir + QStringLiteral("/before.wav");
       QStringList old{QStringLiteral("-i"),  image,

@@ -89,6 +89,23 @@ TEST(JobConsole, ManyWarningLinesCostLinearWork) {
   EXPECT_EQ(c.Lines().first(), QStringLiteral("[mp3 @ 0x1] Queue input is backward in time"));
 }
 
+// Lines at the splitter's length cap: what is kept is bounded in characters too (4000 such
+// lines would be 160 MB), with the first line and the newest one kept.
+TEST(JobConsole, KeptConsoleIsBoundedInCharacters) {
+  TJobConsole c;
+  c.Feed("Input #0, ape, from 'in.ape':\n");
+  const QByteArray longLine(TConsoleLineSplitter::MaxLineBytes, 'x');
+  for (int i = 0; i < 4000; ++i) c.Feed(longLine + '\n');
+  c.Feed("last line\n");
+  c.Finish();
+  qsizetype chars = 0;
+  for (const QString &line : c.Lines()) chars += line.size();
+  EXPECT_LE(chars, TJobConsole::MaxKeptChars);
+  EXPECT_GT(c.Lines().size(), 10);
+  EXPECT_EQ(c.Lines().first(), QStringLiteral("Input #0, ape, from 'in.ape':"));
+  EXPECT_TRUE(c.Lines().contains(QStringLiteral("last line")));
+}
+
 TEST(JobConsole, Verdicts) {
   struct Case {
     const char *name;
@@ -127,10 +144,16 @@ TEST(JobConsole, Verdicts) {
       {"short, under a second", facts(0, false, false, false, false, 2100, 3000, 9),
        TJobVerdict::Ok},
       {"unknown length", facts(0, false, false, false, false, 2100, -1, 9), TJobVerdict::Ok},
+      // No progress line: nothing says audio was written, whether the length is known or not.
+      {"no progress line", facts(0, false, false, false, false, -1, 3000, 4096),
+       TJobVerdict::NoProgress},
+      {"no progress, no length", facts(0, false, false, false, false, -1, -1, 4096),
+       TJobVerdict::NoProgress},
   };
   for (const Case &c : cases) EXPECT_EQ(JudgeConversion(c.facts), c.expected) << c.name;
   EXPECT_TRUE(VerdictKeepsOutput(TJobVerdict::DecodeErrors));
   EXPECT_TRUE(VerdictKeepsOutput(TJobVerdict::ShortOutput));
   EXPECT_FALSE(VerdictKeepsOutput(TJobVerdict::WriteError));
   EXPECT_FALSE(VerdictKeepsOutput(TJobVerdict::Aborted));
+  EXPECT_FALSE(VerdictKeepsOutput(TJobVerdict::NoProgress));
 }

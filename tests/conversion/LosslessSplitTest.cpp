@@ -101,7 +101,7 @@ TEST(LosslessSplit, SharesAndSamplePositions) {
   EXPECT_EQ(plan.Jobs[4].ExpectedSamples, -1);
   EXPECT_EQ(plan.Jobs[1].ExpectedSamples, 150 * 588);
   // Script lines stay one command per track.
-  EXPECT_EQ(plan.Jobs[1].ScriptArgs.at(2), FramesToTimeStrUs(113));
+  EXPECT_EQ(plan.Jobs[1].ScriptArgs().at(2), FramesToTimeStrUs(113));
 
   // No shared decode: lossy outputs, a rate the image does not have, an unknown source,
   // one child at a time still shares.

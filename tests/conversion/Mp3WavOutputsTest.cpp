@@ -10,7 +10,8 @@
 // MP3 and WAV outputs without ReplayGain are what they were before the FLAC, Opus and AAC
 // outputs and the loudness measurement came: the argument lists below were recorded from the
 // program before those changes, and the output is compared byte for byte with ffmpeg run
-// on that very list and tagged by the ID3v2 writer (which kept its code).
+// on that very list and tagged by the ID3v2 writer (which kept its code) with the settings
+// fingerprint recorded from the program before those changes.
 
 namespace {
 
@@ -38,12 +39,14 @@ TEST(Mp3AndWavOutputs, SameBytesAsBeforeWithReplayGainOff) {
     int volume;
     const char *rate;
     const char *ext;
-    const char *recorded;  // the arguments between the input and the output
+    const char *recorded;     // the arguments between the input and the output
+    const char *fingerprint;  // the settings fingerprint of the MP3 tag
   } cases[] = {
-      {"MP3 default", enc::ofMP3, 100, "Auto", "mp3", "-vn -sn -c:a libmp3lame -q:a 2"},
+      {"MP3 default", enc::ofMP3, 100, "Auto", "mp3", "-vn -sn -c:a libmp3lame -q:a 2",
+       "685cb3e2aa012f03"},
       {"MP3 volume and rate", enc::ofMP3, 150, "44100", "mp3",
-       "-vn -sn -c:a libmp3lame -q:a 2 -ar 44100 -vol 384"},
-      {"WAV volume", enc::ofWAV, 50, "Auto", "wav", "-vn -sn -vol 128"},
+       "-vn -sn -c:a libmp3lame -q:a 2 -ar 44100 -vol 384", "799b452b4e99ce26"},
+      {"WAV volume", enc::ofWAV, 50, "Auto", "wav", "-vn -sn -vol 128", ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,7 +82,9 @@ TEST(Mp3AndWavOutputs, SameBytesAsBeforeWithReplayGainOff) {
                                      recorded + QStringList{ref}),
               0);
     if (c.format == enc::ofMP3) {
-      ASSERT_EQ(TagFromApe(in, ref, recorded.join(u' ')), 0);
+      ASSERT_EQ(
+          TagFromApe(in, ref, recorded.join(u' '), nullptr, {}, QString::fromLatin1(c.fingerprint)),
+          0);
     }
     const QByteArray made = testsupport::ReadFile(out);
     EXPECT_GT(made.size(), 10000);

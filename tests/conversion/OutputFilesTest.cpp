@@ -28,13 +28,15 @@ TEST_F(OutputFiles, TemporaryNameIsHiddenBesideTheOutputAndKeepsItsExtension) {
             QStringLiteral("/m/out/.x.mp3.4711-3.part.mp3"));
   EXPECT_EQ(TempOutputName(QStringLiteral("joined.wav"), 1, 2),
             QStringLiteral(".joined.wav.1-2.part.wav"));
-  // A name that just fits the folder still gives a temporary name that fits, cut between
-  // characters.
-  const QString longName = P(QString(100, QChar(0x00E9)) + QStringLiteral(".mp3"));  // 204 bytes
-  const QString temp = QFileInfo(TempOutputName(longName, 123456, 99)).fileName();
-  EXPECT_LE(temp.toUtf8().size(), MaxFileNameBytes);
-  EXPECT_TRUE(temp.endsWith(QStringLiteral(".123456-99.part.mp3")));
-  EXPECT_TRUE(WriteFile(P(temp), "x"));
+  // However long the name, the temporary one is short, cut between characters, and leaves
+  // room for the suffixes of other writers.
+  for (const int chars : {100, 125}) {  // 204 and 254 bytes
+    const QString longName = P(QString(chars, QChar(0x00E9)) + QStringLiteral(".mp3"));
+    const QString temp = QFileInfo(TempOutputName(longName, 123456, 99)).fileName();
+    EXPECT_EQ(temp, QLatin1Char('.') + QString(24, QChar(0x00E9)) +
+                        QStringLiteral(".123456-99.part.mp3"));
+    EXPECT_TRUE(WriteFile(P(temp), "x"));
+  }
 }
 
 // The policy is decided against what exists when the output is finished; files that exist

@@ -286,10 +286,10 @@ TEST(CueSheet, HeaderTrackPartAndKeywordRules) {
   // The number on the TRACK line does not matter.
   EXPECT_EQ(d.Tracks[1].No, 2);
   EXPECT_EQ(d.Tracks[2].No, 3);
-  // INDEX 02 is the last INDEX line: the track starts there. Track 1 ends at track 2's
-  // first INDEX. No probe: the last track's end is unknown.
+  // INDEX 02 marks a place inside the track: it starts at INDEX 01. No probe: the last
+  // track's end is unknown.
   ExpectTimes(d.Tracks[0], {0, 60000, 60000}, "keywords");
-  ExpectTimes(d.Tracks[1], {90000, 120000, 30000}, "keywords");
+  ExpectTimes(d.Tracks[1], {60000, 120000, 60000}, "keywords");
   ExpectTimes(d.Tracks[2], {120000, 0, 0}, "keywords");
   EXPECT_EQ(d.Tracks[2].TrackStartTimeStr, QStringLiteral("00:02:00.000"));
   EXPECT_TRUE(d.Tracks[2].TrackEndTimeStr.isEmpty());
@@ -451,6 +451,40 @@ TEST(CueMultiFile, TwoFiles) {
   EXPECT_EQ(d.DurationMs, 11000);
 }
 
+// One image named by a FILE line before every track, spelled in other ways: the tracks
+// continue each other in that one file.
+TEST(CueMultiFile, OneImageNamedBySeveralFileLines) {
+  QTemporaryDir dir;
+  MakeAudio(dir, QStringLiteral("disc.wav"), 6);
+  MakeAudio(dir, QStringLiteral("disc.flac"), 6);  // "disc" alone names no single image
+  const QString link = dir.filePath(QStringLiteral("link"));
+  ASSERT_TRUE(QFile::link(dir.path(), link));
+  TCUE cue;
+  TFFprobe probe;
+  cue.Probe = probe.Hook();
+  cue.CueFileName = WriteCue(dir, QStringLiteral("repeated.cue"),
+                             "FILE \"disc.wav\" WAVE\r\n"
+                             "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                             "FILE \"C:\\Rip\\DISC.WAV\" WAVE\r\n"
+                             "  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n"
+                             "FILE \"" +
+                                 link.toUtf8() +
+                                 "/disc.wav\" WAVE\r\n"
+                                 "  TRACK 03 AUDIO\r\n    INDEX 01 00:04:00\r\n");
+  ASSERT_TRUE(cue.GetInfo());
+  const TDiscInfo &d = cue.DiscInfo;
+  ASSERT_EQ(d.TrackCount, 3);
+  for (const TTrackInfo &t : d.Tracks) {
+    EXPECT_EQ(t.FileName, dir.filePath(QStringLiteral("disc.wav"))) << t.No;
+    EXPECT_EQ(t.Problem.Kind, TCueProblemKind::None) << t.No;
+  }
+  ExpectTimes(d.Tracks[0], {0, 2000, 2000}, "repeated");
+  ExpectTimes(d.Tracks[1], {2000, 4000, 2000}, "repeated");
+  ExpectTimes(d.Tracks[2], {4000, 6000, 2000}, "repeated");
+  EXPECT_EQ(d.DurationMs, 6000);
+  EXPECT_EQ(probe.Calls.size(), 1);
+}
+
 // Gaps appended to the previous file (EAC "noncompliant"): a track's INDEX 00 lies in
 // the file before, its INDEX 01 at 0 in its own file, with no TRACK line in between.
 TEST(CueMultiFile, GapsAppendedToThePreviousFile) {
@@ -531,6 +565,18 @@ TEST(CueSheet, TracksWithoutIndexAndVeryLongSheets) {
   EXPECT_EQ(cue.DiscInfo.Tracks[128].TrackStartTimeStr, QStringLiteral("04:16:00.000"));
   for (const TTrackInfo &t : cue.DiscInfo.Tracks)
     EXPECT_EQ(t.Problem.Kind, TCueProblemKind::None) << t.No;
+  EXPECT_FALSE(cue.TooManyTracks);
+
+  // Sheets up to MaxCueTracks tracks are read; one more is refused as a whole.
+  for (const qsizetype n : {MaxCueTracks, MaxCueTracks + 1}) {
+    QString sheet = QStringLiteral("FILE \"x.wav\" WAVE\n");
+    for (qsizetype i = 0; i < n; ++i)
+      sheet += QStringLiteral("TRACK %1 AUDIO\nINDEX 01 %2:00:00\n").arg(i % 100).arg(i);
+    const bool read = cue.GetInfoFromText(sheet);
+    EXPECT_EQ(read, n <= MaxCueTracks) << n;
+    EXPECT_EQ(cue.TooManyTracks, n > MaxCueTracks) << n;
+    EXPECT_EQ(cue.DiscInfo.TrackCount, n <= MaxCueTracks ? n : 0) << n;
+  }
 }
 
 TEST(CueSheet, AudioFileNamesAreTakenFromTheSheetsFolder) {
@@ -739,6 +785,10 @@ TEST(CueRealSheets, DetailsOfSomeSheets) {
   cue.GetInfo();
   EXPECT_EQ(cue.DiscInfo.Tracks[0].TrackStartMs, 427);
   EXPECT_EQ(cue.DiscInfo.Tracks[0].TrackEndTimeStr, QStringLiteral("00:03:03.560"));
+  // Track 11 has an INDEX 02 at 25:28:27, 44.93 s into it: the track starts at its INDEX 01.
+  EXPECT_EQ(cue.DiscInfo.Tracks[10].TrackStartTimeStr, QStringLiteral("00:24:43.427"));
+  EXPECT_EQ(cue.DiscInfo.Tracks[10].TrackEndTimeStr, QStringLiteral("00:29:49.267"));
+  EXPECT_EQ(cue.DiscInfo.Tracks[10].Problem.Kind, TCueProblemKind::None);
 
   cue.CueFileName = noncompliant;  // track 3's gap is in file 02, its audio in file 03
   cue.GetInfo();
@@ -792,10 +842,10 @@ TEST(CueTimeProblems, EachKindOnItsTrack) {
        {"01 00:00:00", "01 00:05:00", "01 00:03:00"},
        {K::None, K::Empty, K::StartOrder},
        {{0, 5000, 5000}, {}, {}}},
-      {"INDEX lines out of order",
+      {"INDEX lines out of order",  // an INDEX 00 after the start is no pregap
        {"01 00:00:00", "00 00:05:00\n01 00:04:00", "01 00:06:00"},
        {K::None, K::IndexOrder, K::None},
-       {{0, 5000, 5000}, {}, {6000, 10000, 4000}}},
+       {{0, 4000, 4000}, {}, {6000, 10000, 4000}}},
       {"two tracks at one time",
        {"01 00:00:00", "01 00:05:00", "01 00:05:00"},
        {K::None, K::Empty, K::None},
@@ -804,6 +854,14 @@ TEST(CueTimeProblems, EachKindOnItsTrack) {
        {"01 00:00:00", "01 00:05:00", "01 00:12:00"},
        {K::None, K::None, K::PastEnd},
        {{0, 5000, 5000}, {5000, 10000, 5000}, {}}},
+      {"a sub-index after the next track's pregap",
+       {"01 00:00:00\n02 00:04:50", "00 00:04:00\n01 00:04:40", "01 00:06:00"},
+       {K::None, K::None, K::None},
+       {{0, 4000, 4000}, {4533, 6000, 1467}, {6000, 10000, 4000}}},
+      {"no INDEX 01: the first INDEX above 00 starts the track",
+       {"01 00:00:00", "00 00:02:00\n03 00:03:00\n02 00:04:00", "01 00:06:00"},
+       {K::None, K::None, K::None},
+       {{0, 2000, 2000}, {3000, 6000, 3000}, {6000, 10000, 4000}}},
       {"at the end of the image",
        {"01 00:00:00", "01 00:05:00", "01 00:10:00"},
        {K::None, K::None, K::PastEnd},

@@ -70,9 +70,9 @@ QList<QByteArray> Split(const QString &dir, const QString &image, const QByteArr
   const TPlan plan = PlanConversionJobs(rows, settings);
   QList<QByteArray> out;
   for (const TConversionJob &job : plan.Jobs) {
-    EXPECT_TRUE(job.ScriptArgs.contains(TrackExactStart(*order.at(out.size()))));
+    EXPECT_TRUE(job.ScriptArgs().contains(TrackExactStart(*order.at(out.size()))));
     QDir().mkpath(QFileInfo(job.Output).path());
-    EXPECT_EQ(RunFFmpeg(job.ScriptArgs), 0) << job.ScriptArgs.join(u' ').toStdString();
+    EXPECT_EQ(RunFFmpeg(job.ScriptArgs()), 0) << job.ScriptArgs().join(u' ').toStdString();
     out.append(Pcm(job.Output, dir));
   }
   if (tracks) *tracks = order;
@@ -192,4 +192,23 @@ TEST(CueCuts, HiddenTrackOneAudioIsTrackZero) {
   plain.ExtractHiddenTrack = true;
   ASSERT_TRUE(plain.GetInfoFromBytes(kSheet));
   EXPECT_FALSE(plain.DiscInfo.HasHiddenTrack);
+}
+
+// INDEX 02 marks a place inside a track: the track starts at its INDEX 01, with all its audio.
+TEST(CueCuts, SubIndexesStayInsideTheTrack) {
+  QTemporaryDir tmp;
+  const QString dir = tmp.path();
+  const QString image = MakeImage(dir);
+  const QByteArray pcm = Pcm(image, dir);
+  const QByteArray sheet =
+      "FILE \"image.wav\" WAVE\r\n"
+      "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n    INDEX 02 00:02:00\r\n"
+      "  TRACK 02 AUDIO\r\n    INDEX 01 00:05:00\r\n";
+  for (TCueGaps gaps : {TCueGaps::LeaveOut, TCueGaps::AppendToPrevious, TCueGaps::StartOfTrack}) {
+    TCUE cue;
+    const QList<QByteArray> tracks = Split(dir, image, sheet, gaps, false, nullptr, cue);
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_TRUE(tracks.at(0) == pcm.left(5 * 75 * kBytesPerFrame)) << int(gaps);
+    EXPECT_TRUE(tracks.at(1) == pcm.mid(5 * 75 * kBytesPerFrame)) << int(gaps);
+  }
 }

@@ -235,8 +235,9 @@ TEST(APEv2Reader, ReadsRealFiles) {
       {"apetag/own_multi-value.ape", 0, 3, "Artist",
        QStringLiteral("First Artist") + QChar(0) + QStringLiteral("Second Artist")},
       {"apetag/own_apev2-then-id3v1.ape", 0, 7, "Title", QStringLiteral("APE Title")},
-      // Version 1000, values in GB18030 (not UTF-8) and ending in a zero byte, kept.
-      {"apetag/atl_GB18030_tags.ape", 0, 7, "Year", QStringLiteral("1989") + QChar(0)},
+      // Version 1000, values in GB18030 (not UTF-8) and ending in a zero byte, which ends
+      // the text.
+      {"apetag/atl_GB18030_tags.ape", 0, 7, "Year", QStringLiteral("1989")},
       {"apetag/mediafile_image.ape", 0, 2, "Cover Art (front)", QString()},
       {"apetag/mediafile_unparseable.ape", 0, 1, "DATE", QStringLiteral("Oct 3, 1995")},
       {"apetag/music-metadata_apev2-no-header.sv7.mpc", 0, 13, "Track", QStringLiteral("9")},

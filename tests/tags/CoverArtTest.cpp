@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -118,6 +119,41 @@ TEST(CoverArt, FolderCoverBesideTheSheet) {
     const QString found = FindFolderCover(dir.path());
     EXPECT_EQ(found, *c.found ? dir.filePath(QLatin1String(c.found)) : QString())
         << c.files.join(QLatin1Char(' ')).toStdString();
+  }
+}
+
+// An image file is read only when it is a regular file, and never beyond the limit: a link
+// to /dev/zero or to a named pipe is left out at once and named.
+TEST(CoverArt, CoverFilesAreRegularFilesReadWithABound) {
+  QTemporaryDir dir;
+  const QString good = dir.filePath(QStringLiteral("good.jpg"));
+  ASSERT_TRUE(testsupport::WriteFile(good, QByteArray("\xFF\xD8\xFF\xE0 jpeg", 9)));
+  const QString zero = dir.filePath(QStringLiteral("zero.jpg"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+  const QString pipe = dir.filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString pipeLink = dir.filePath(QStringLiteral("pipe.jpg"));
+  ASSERT_TRUE(QFile::link(pipe, pipeLink));
+  const struct {
+    QString File;
+    bool Read;
+    bool NotedAsNoFile;
+  } cases[] = {
+      {good, true, false},
+      {zero, false, true},
+      {pipeLink, false, true},
+      {pipe, false, true},
+      {dir.filePath(QStringLiteral("missing.jpg")), false, false},
+  };
+  for (const auto &c : cases) {
+    TCoverPicture picture;
+    QList<TLeftOutCover> leftOut;
+    EXPECT_EQ(ReadCoverFile(c.File, picture, &leftOut), c.Read) << c.File.toStdString();
+    EXPECT_EQ(leftOut.size(), c.NotedAsNoFile ? 1 : 0) << c.File.toStdString();
+    if (c.NotedAsNoFile && !leftOut.isEmpty()) {
+      EXPECT_TRUE(leftOut[0].NotAFile);
+      EXPECT_EQ(leftOut[0].Name, c.File);
+    }
   }
 }
 

@@ -407,9 +407,10 @@ TEST_F(TagLibWriter, TagOutputFileFromApeAndCueSources) {
     SCOPED_TRACE(f.name);
     const bool mp4 = f.format == TTagFormat::Mp4;
     const QString path = MakeOutput(dir, f);
-    QString error;
-    ASSERT_TRUE(TagOutputFile(f.format, cue, path, QStringLiteral("-c:a x"), {}, nullptr, &error))
-        << error.toStdString();
+    TTagOutcome outcome;
+    ASSERT_TRUE(
+        TagOutputFile(f.format, cue, path, QStringLiteral("-c:a x"), {}, nullptr, {}, &outcome))
+        << outcome.Error.toStdString();
     QJsonDocument doc = tagtest::MutagenReadTags(path);
     QMap<QString, QStringList> got = Fields(doc);
     EXPECT_EQ(got.value(mp4 ? QStringLiteral("©ART") : QStringLiteral("ARTIST")),
@@ -427,8 +428,9 @@ TEST_F(TagLibWriter, TagOutputFileFromApeAndCueSources) {
     if (multi.isEmpty()) continue;
     TTagSource ape;
     ape.ApeFile = multi;
-    ASSERT_TRUE(TagOutputFile(f.format, ape, path, QStringLiteral("-c:a x"), {}, nullptr, &error))
-        << error.toStdString();
+    ASSERT_TRUE(
+        TagOutputFile(f.format, ape, path, QStringLiteral("-c:a x"), {}, nullptr, {}, &outcome))
+        << outcome.Error.toStdString();
     doc = tagtest::MutagenReadTags(path);
     got = Fields(doc);
     EXPECT_EQ(got.value(mp4 ? QStringLiteral("©ART") : QStringLiteral("ARTIST")),

@@ -126,6 +126,48 @@ TEST_F(TagTransfer, RealApeFilesWithEveryItem) {
   ExpectAudioKept();
 }
 
+// Taggers of other systems write their own code page and a C string's zero: the zeros at
+// the end are left out, and texts that are not UTF-8 are read in the code page detected over
+// the whole tag; UTF-8 items stay as they are.
+TEST_F(TagTransfer, TextsInOtherCodePagesAndTrailingZeros) {
+  const QString ape = dir.filePath(QStringLiteral("cp1251.ape"));
+  const QString artist = QStringLiteral("Кино"), title = QStringLiteral("Группа крови"),
+                album = QStringLiteral("Звезда по имени Солнце");
+  ASSERT_TRUE(testsupport::WriteFile(
+      ape, QByteArray(400, 'a') +
+               tagtest::ApeTag({{"Artist", testsupport::EncodeText(artist, "CP1251") + '\0'},
+                                {"Title", testsupport::EncodeText(title, "CP1251")},
+                                {"Album", testsupport::EncodeText(album, "CP1251") + '\0'},
+                                {"Genre", QByteArray("Rock\0\0", 6)},
+                                {"Comment", QStringLiteral("Вход UTF-8").toUtf8()}})));
+  QByteArray codePage;
+  ASSERT_EQ(TagFromApe(ape, mp3, kParamsAudio, nullptr, {}, QString(), nullptr, &codePage), 0);
+  EXPECT_EQ(codePage, QByteArray("WINDOWS-1251"));
+  ExpectFrames(mp3, {{QStringLiteral("TPE1"), L(artist)},
+                     {QStringLiteral("TALB"), L(album)},
+                     {QStringLiteral("TIT2"), L(title)},
+                     {QStringLiteral("TCON"), L(QStringLiteral("Rock"))},
+                     {QStringLiteral("COMM"), L(QStringLiteral("Вход UTF-8"))},
+                     {QStringLiteral("TENC"), L(EncodedByText())},
+                     {QStringLiteral("TSSE"), L(kParamsAudio)}});
+
+  // A real file of a Chinese tagger: GB18030 texts, each with its zero.
+  const QString gb = testsupport::Fixture(QStringLiteral("apetag/atl_GB18030_tags.ape"));
+  if (gb.isEmpty()) GTEST_SKIP() << "fixtures missing";
+  ASSERT_EQ(TagFromApe(gb, mp3, kParamsAudio, nullptr, {}, QString(), nullptr, &codePage), 0);
+  EXPECT_FALSE(codePage.isEmpty());
+  ExpectFrames(mp3, {{QStringLiteral("TPE1"), L(QStringLiteral("小虎队"))},
+                     {QStringLiteral("TALB"), L(QStringLiteral("男孩不哭"))},
+                     {QStringLiteral("TIT2"), L(QStringLiteral("03嘿!你写日记吗?"))},
+                     {QStringLiteral("TCON"), L(QStringLiteral("Pop"))},
+                     {QStringLiteral("TYER"), L(QStringLiteral("1989"))},
+                     {QStringLiteral("TRCK"), L(QStringLiteral("3"))},
+                     {QStringLiteral("COMM"), L(QStringLiteral("Exact Audio Copy"))},
+                     {QStringLiteral("TENC"), L(EncodedByText())},
+                     {QStringLiteral("TSSE"), L(kParamsAudio)}});
+  ExpectAudioKept();
+}
+
 TEST_F(TagTransfer, CueRowGetsEveryFrameEvenWhenEmpty) {
   TCueTagTexts t;
   t.Performer = QStringLiteral("Performer");

@@ -109,6 +109,48 @@ TEST(VisualStyles, RelativeImagesOfASheetAreTakenFromItsFolder) {
             QStringLiteral("url('/a\"b/x.png')"));
 }
 
+// What a sheet names is read by Qt when it draws: a named pipe, a link to /dev/zero and a
+// huge file are taken out of the sheet (never opened); images and missing files stay. A style
+// file that is a named pipe is no style.
+TEST(VisualStyles, ASheetNamesOnlyFilesThatCanBeRead) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+  testsupport::TWatchedFifo watched(fifo);
+  ASSERT_TRUE(watched.Ok());
+  const QString zero = dir.filePath(QStringLiteral("zero.png"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+  const QString huge = dir.filePath(QStringLiteral("huge.png"));
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(17 * 1024 * 1024));
+  }
+  const QString image = Write(dir, QStringLiteral("check.png"), "\x89PNG");
+  const QString sheet = QStringLiteral(
+                            "a { image: url(%1) } b { image: url(\"%2\") } "
+                            "c { image: url(file://%3) } d { image: url(%4) } "
+                            "e { image: url(%5) } f { image: url(:/x.svg) }")
+                            .arg(fifo, zero, huge, image, dir.filePath(QStringLiteral("none.png")));
+  EXPECT_EQ(DropUnreadableStyleUrls(sheet),
+            QStringLiteral("a { image: url(\"\") } b { image: url(\"\") } c { image: url(\"\") } "
+                           "d { image: url(%1) } e { image: url(%2) } f { image: url(:/x.svg) }")
+                .arg(image, dir.filePath(QStringLiteral("none.png"))));
+
+  const QString pipeStyle = dir.filePath(QStringLiteral("pipe.qss"));
+  testsupport::TWatchedFifo watchedStyle(pipeStyle);
+  ASSERT_TRUE(watchedStyle.Ok());
+  TStyleFile style;
+  EXPECT_FALSE(ReadStyleFile(pipeStyle, style));
+  // A style that names the pipe by a relative path loads without it.
+  Write(dir, QStringLiteral("evil.qss"),
+        Header("Evil").toUtf8() + "QCheckBox::indicator { image: url(pipe.png); }");
+  ASSERT_TRUE(ReadStyleFile(dir.filePath(QStringLiteral("evil.qss")), style));
+  EXPECT_TRUE(style.StyleSheet.contains(QStringLiteral("image: url(\"\")")))
+      << style.StyleSheet.toStdString();
+  EXPECT_FALSE(watched.WasOpened());
+  EXPECT_FALSE(watchedStyle.WasOpened());
+}
+
 TEST(VisualStyles, ThePaletteRuleGivesTheKnownRolesInOrder) {
   const QString sheet = QStringLiteral(
       "QWidget { color: red; }\n"

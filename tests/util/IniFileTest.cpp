@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -79,4 +83,71 @@ TEST_F(IniFileTest, Utf16FilesStayUtf16) {
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("Left"), -1), 3);
   EXPECT_EQ(ini.ReadString(QStringLiteral("main"), QStringLiteral("name"), QString()),
             QStringLiteral("Żółw"));
+}
+
+// Only a regular file of a sane size is read: a named pipe is not even opened, a link to
+// /dev/zero and a file over the limit read as no values. None of them is ever written over.
+TEST_F(IniFileTest, WhatIsNoSaneFileReadsAsNothingAndIsNotWritten) {
+  const QString fifo = tmp.path() + QStringLiteral("/fifo.ini");
+  testsupport::TWatchedFifo watched(fifo);
+  ASSERT_TRUE(watched.Ok());
+  const QString zero = tmp.path() + QStringLiteral("/zero.ini");
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+  const QString big = tmp.path() + QStringLiteral("/big.ini");
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[MAIN]\r\nLeft=5\r\n");
+    ASSERT_TRUE(f.resize(TIniFile::MaxFileBytes + 1));
+  }
+  const struct {
+    QString File;
+    TIniFile::TState State;
+  } cases[] = {{fifo, TIniFile::TState::NotRegular},
+               {zero, TIniFile::TState::NotRegular},
+               {big, TIniFile::TState::TooLarge},
+               {path, TIniFile::TState::Missing}};
+  for (const auto &c : cases) {
+    TIniFile ini(c.File);
+    EXPECT_EQ(ini.State(), c.State) << c.File.toStdString();
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("Left"), -1), -1);
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    // A missing file is created; anything else stays as it was.
+    EXPECT_EQ(ini.WriteInteger(QStringLiteral("MAIN"), QStringLiteral("Left"), 1),
+              c.State == TIniFile::TState::Missing)
+        << c.File.toStdString();
+  }
+  EXPECT_FALSE(watched.WasOpened());
+  EXPECT_FALSE(QFileInfo(fifo).isFile());
+  EXPECT_EQ(QFileInfo(zero).symLinkTarget(), QStringLiteral("/dev/zero"));
+  EXPECT_EQ(QFileInfo(big).size(), TIniFile::MaxFileBytes + 1);
+}
+
+// Reading many keys parses the file once, while every read still sees the file as it is on
+// disk: a change of the file is read again.
+TEST_F(IniFileTest, TheFileIsParsedOnceUntilItChanges) {
+  testsupport::WriteFile(path, "[MAIN]\r\nLeft=12\r\nTop=34\r\n");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("Left"), -1), 12);
+  // The same length and time, other digits: the file counts as unchanged.
+  const QByteArray name = QFile::encodeName(path);
+  struct stat before {};
+  ASSERT_EQ(::stat(name.constData(), &before), 0);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(13));
+    ASSERT_EQ(f.write("99"), 2);
+  }
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("Left"), -1), 12);
+  // Changed for real (another time, here also another length): read again.
+  testsupport::WriteFile(path, "[MAIN]\r\nLeft=7\r\n");
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("Left"), -1), 7);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("Top"), -1), -1);
+  // Its own writes are read back, and another object sees them.
+  ASSERT_TRUE(ini.WriteInteger(QStringLiteral("MAIN"), QStringLiteral("Top"), 3));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("Top"), -1), 3);
+  EXPECT_EQ(TIniFile(path).ReadInteger(QStringLiteral("MAIN"), QStringLiteral("Top"), -1), 3);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -144,4 +145,24 @@ TEST(TextFiles, ChosenCodePage) {
   EXPECT_EQ(DecodeTextAs(sjis, "CP932"), QString::fromUtf8("宇多田ヒカル"));
   // A Shift-JIS lead byte cut off at the end of the file.
   EXPECT_EQ(DecodeTextAs(sjis + "\x83", "CP932"), QString::fromUtf8("宇多田ヒカル\uFFFD"));
+}
+
+// Text files Velmora reads for itself (language files, the mask list) are read only when
+// they are regular files of a sane size; a named pipe is not even opened.
+TEST(TextFiles, OnlyRegularFilesOfASaneSizeAreRead) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe.ini"));
+  testsupport::TWatchedFifo watched(fifo);
+  ASSERT_TRUE(watched.Ok());
+  const QString zero = dir.filePath(QStringLiteral("zero.ini"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+  const QString text = dir.filePath(QStringLiteral("text.ini"));
+  ASSERT_TRUE(testsupport::WriteFile(text, "[INFO]\r\nx=1\r\n"));
+  QString read;
+  EXPECT_FALSE(ReadTextFile(fifo, read));
+  EXPECT_FALSE(ReadTextFile(zero, read));
+  EXPECT_FALSE(ReadTextFile(text, read, 5));
+  ASSERT_TRUE(ReadTextFile(text, read));
+  EXPECT_EQ(read, QStringLiteral("[INFO]\r\nx=1\r\n"));
+  EXPECT_FALSE(watched.WasOpened());
 }

@@ -16,10 +16,12 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <algorithm>
+#include <stdexcept>
 
 #include "app/gui/CategoryPanel.h"
 #include "app/gui/Main.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/RunReport.h"
 #include "conversion/gui/RunWindows.h"
 #include "cue/CueTrackModel.h"
 #include "process/ConRun.h"
@@ -126,9 +128,13 @@ void TFormMain::RunConversion(const QString &scriptFile) {
   options.Settings = MakePlanSettings(GetEncoderControls(), rbOutDirIsInDir->isChecked(), runParams,
                                       cbCueFileMask->currentText(), QDir::currentPath());
   options.FFmpeg = GetFFmpegExe(AppParams);
-  options.Parallel = EffectiveParallelConversions(AppParams.ParallelConversions);
+  options.Parallel = EffectiveParallelConversions(
+      runParams.Parallel > 0 ? runParams.Parallel : AppParams.ParallelConversions);
   options.SavePlaylist = chCueSaveM3u->isChecked();
   options.AfterConversion = cbAfterConversion->currentIndex();
+  options.Verify = EffectiveVerifyOptions(chCueVerify->isChecked(), chCueAccurateRip->isChecked(),
+                                          chCueStopOnMismatch->isChecked(), runParams);
+  options.Verify.Fetcher = Fetcher;
 
   TWindowRunUser user(this);
   TConversionRun run(user);
@@ -167,10 +173,33 @@ void TFormMain::RunConversion(const QString &scriptFile) {
                         ToQColor(r.Kind == TJobResult::TKind::Done ? AppParams.ColorOK
                                                                    : AppParams.ColorError));
           });
+  // What the rip log and AccurateRip say of each track: a run says it anew (or not at all).
+  if (cue && !options.ScriptOnly)
+    for (int i = 0; i < lvCue->topLevelItemCount(); ++i) {
+      lvCue->topLevelItem(i)->setText(kCueCheckColumn, QString());
+      lvCue->topLevelItem(i)->setToolTip(kCueCheckColumn, QString());
+    }
+  connect(&run, &TConversionRun::cueTrackNote, this, [this](int rowIndex, const QString &text) {
+    if (QTreeWidgetItem *row = lvCue->topLevelItem(rowIndex)) {
+      row->setText(kCueCheckColumn, text);
+      row->setToolTip(kCueCheckColumn, text);
+    }
+  });
   // An invalid encoder setting ended the run at this row: it keeps "Converting".
   connect(&run, &TConversionRun::stoppedAtRow, this,
           [&](int rowIndex) { setStatus(rowIndex, AppStrings->Main.Converting); });
   ShowRunInWindows(run, *FormProgress, *FormErrors);
+  // -REPORT=: one line per finished row, the summary after the run.
+  TRunReport report;
+  if (!runParams.ReportFile.isEmpty() && !options.ScriptOnly) {
+    QString error;
+    if (report.Open(runParams.ReportFile, &error))
+      connect(&run, &TConversionRun::jobFinished, this,
+              [&report](const TConversionJob &job, const TJobResult &r) { report.AddJob(job, r); });
+    else
+      ShowWarning(this, FormatLangStr(AppStrings->Main.CannotWriteFile, runParams.ReportFile) +
+                            QLatin1Char('\n') + error);
+  }
 
   fRun = &run;
   DisableAll();
@@ -182,18 +211,30 @@ void TFormMain::RunConversion(const QString &scriptFile) {
 
   LastRunExitStatus = r.ExitStatus;
   RunSignal = r.Signal;
+  if (report.IsOpen()) {
+    const int status = RunSignal != 0 ? 128 + RunSignal
+                       : r.ExitStatus == 0 && InputProblemCount == 0 && !report.WriteFailed() ? 0
+                                                                                              : 1;
+    const QString slice =
+        runParams.SliceCount > 0
+            ? QStringLiteral("%1/%2").arg(runParams.SliceIndex).arg(runParams.SliceCount)
+            : QString();
+    report.Finish(r.Jobs, InputProblemCount, slice, r.Signal, r.Stopped, status);
+  }
   if (RunSignal != 0) {
     // Velmora was asked to end while it converted: the children are stopped and their
-    // temporary files gone; the program ends with status 1.
+    // temporary files gone; the program ends with the shell's status for the signal.
     bProgramEndRequested = true;
     hide();
     FormProgress->hide();
     close();
-    QCoreApplication::exit(1);
+    QCoreApplication::exit(128 + RunSignal);
     return;
   }
   // ffmpeg could not be started: the run ended; the program's error handler tells why.
   if (!r.StartError.isEmpty()) throw EOSError(r.StartErrorCode, r.StartError);
+  // An error ended the run (its temporary files are gone): the same handler tells what it was.
+  if (!r.Error.isEmpty()) throw std::runtime_error(r.Error.toStdString());
   if ((!r.ReachedEnd && r.CloseProgram) || bQuitAfterRun) {
     // Also when the user chose to quit during the run: it has ended now.
     bQuitAfterRun = false;

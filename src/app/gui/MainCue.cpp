@@ -251,7 +251,7 @@ void TFormMain::CreateCuePage(QWidget *page) {
   // The track list: a check box per row, whole rows selected, nothing sorted or edited.
   lvCue = new QTreeWidget(page);
   lvCue->setObjectName(QStringLiteral("lvCue"));
-  lvCue->setColumnCount(8);
+  lvCue->setColumnCount(9);
   lvCue->setRootIsDecorated(false);
   lvCue->setUniformRowHeights(true);
   lvCue->setAlternatingRowColors(true);
@@ -262,17 +262,20 @@ void TFormMain::CreateCuePage(QWidget *page) {
   lvCue->setAllColumnsShowFocus(true);
   lvCue->setContextMenuPolicy(Qt::CustomContextMenu);
   lvCue->header()->setSectionsClickable(false);
-  // Title and audio file share the free width, so every column stays in view; the other
+  // Title, audio file and check share the free width, so every column stays in view; the other
   // columns keep the widths the user gives them. The status column follows its texts.
   lvCue->header()->setStretchLastSection(false);
   lvCue->header()->setMinimumSectionSize(24);
   lvCue->setTextElideMode(Qt::ElideMiddle);
   const int timeWidth = lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 6;
-  const int widths[] = {40, 180, 110, timeWidth, timeWidth, timeWidth, 300, 80};
-  for (int i = 0; i < 8; ++i) lvCue->setColumnWidth(i, widths[i]);
+  const int widths[] = {40, 180, 110, timeWidth, timeWidth, timeWidth, 300, 80, 160};
+  for (int i = 0; i < 9; ++i) lvCue->setColumnWidth(i, widths[i]);
   lvCue->header()->setSectionResizeMode(CueCol(0), QHeaderView::Stretch);
   lvCue->header()->setSectionResizeMode(CueCol(1), QHeaderView::Stretch);
   lvCue->header()->setSectionResizeMode(CueCol(5), QHeaderView::Stretch);
+  // The check's notes are long ("matches the rip log; AccurateRip: ..."): the column shares
+  // the free width too, and a cell shows its whole text as its tooltip.
+  lvCue->header()->setSectionResizeMode(kCueCheckColumn, QHeaderView::Stretch);
   for (int i = 2; i <= 4; ++i) lvCue->headerItem()->setTextAlignment(CueCol(i), Qt::AlignCenter);
   lvCue->headerItem()->setTextAlignment(CueCol(6), Qt::AlignCenter);
   pageLayout->addWidget(lvCue, 1);
@@ -300,6 +303,30 @@ void TFormMain::CreateCuePage(QWidget *page) {
   lblCueGaps->setBuddy(cbCueGaps);
   chCueHiddenTrack = new QCheckBox(pnCueBottom);
   chCueHiddenTrack->setObjectName(QStringLiteral("chCueHiddenTrack"));
+  // What a split proves: its tracks against the image (on by default), the image against
+  // AccurateRip (off: it asks a server on the network), and whether a difference from the
+  // rip log stops it.
+  auto *verifyRow = new QHBoxLayout();
+  verifyRow->setSpacing(6);
+  rows->insertLayout(1, verifyRow);
+  chCueVerify = new QCheckBox(pnCueBottom);
+  chCueVerify->setObjectName(QStringLiteral("chCueVerify"));
+  chCueVerify->setChecked(true);
+  chCueAccurateRip = new QCheckBox(pnCueBottom);
+  chCueAccurateRip->setObjectName(QStringLiteral("chCueAccurateRip"));
+  chCueStopOnMismatch = new QCheckBox(pnCueBottom);
+  chCueStopOnMismatch->setObjectName(QStringLiteral("chCueStopOnMismatch"));
+  verifyRow->addWidget(chCueVerify);
+  verifyRow->addSpacing(12);
+  verifyRow->addWidget(chCueAccurateRip);
+  verifyRow->addSpacing(12);
+  verifyRow->addWidget(chCueStopOnMismatch);
+  verifyRow->addStretch(1);
+  connect(chCueVerify, &QCheckBox::toggled, this, [this](bool on) {
+    if (Converting()) return;
+    chCueAccurateRip->setEnabled(on);
+    chCueStopOnMismatch->setEnabled(on);
+  });
   lblCueFileMask = new QLabel(pnCueBottom);
   cbCueFileMask = new QComboBox(pnCueBottom);
   cbCueFileMask->setObjectName(QStringLiteral("cbCueFileMask"));
@@ -483,7 +510,10 @@ void TFormMain::ShowCueSheet(const QHash<QString, TVideoFileInfo> &probed) {
   lblCueFile->setText(fName);
   lblCueFile->setToolTip(fName);
   const TMainModuleStrings &M = AppStrings->Main;
-  if (CueTracks->NoEmbeddedSheet()) ShowWarning(this, FormatLangStr(M.CueNoEmbeddedSheet, fName));
+  if (CueTracks->TooManyTracks())
+    ShowWarning(this, FormatLangStr(M.InputProblem, fName, CueTooManyTracksText()));
+  else if (CueTracks->NoEmbeddedSheet())
+    ShowWarning(this, FormatLangStr(M.CueNoEmbeddedSheet, fName));
   const QStringList notes = CueTracks->Notes();
   lblCueAudioFileNote->setText(notes.join(QLatin1Char(' ')));
   lblCueAudioFileNote->setVisible(!notes.isEmpty());
@@ -527,6 +557,7 @@ QTreeWidgetItem *TFormMain::NewCueRow(const TCueTrack &t) const {
   for (int i = 2; i <= 4; ++i) item->setTextAlignment(CueCol(i), Qt::AlignCenter);
   item->setText(CueCol(6), AppStrings->Main.Ready);
   item->setTextAlignment(CueCol(6), Qt::AlignCenter);
+  item->setText(kCueCheckColumn, QString());
   SetCueRowTexts(item, t);
   return item;
 }

@@ -135,7 +135,10 @@ void TFormMain::OpenCueChecked(const QString &fileName) {
   }
   QWidget *page = pcMain->currentWidget();
   OpenCue(fileName);
-  if (lvCue->topLevelItemCount() == 0) {
+  if (CueTracks->TooManyTracks()) {
+    // Already reported by the CUE page.
+    pcMain->setCurrentWidget(page);
+  } else if (lvCue->topLevelItemCount() == 0) {
     ReportInputProblem(fileName, AppStrings->Main.CueSheetNoTracks);
     pcMain->setCurrentWidget(page);
   }

@@ -91,6 +91,9 @@ TMainSettings TFormMain::GetMainSettings() const {
   s.CueSaveM3u = chCueSaveM3u->isChecked();
   s.CueGaps = cbCueGaps->currentIndex();
   s.CueHiddenTrack = chCueHiddenTrack->isChecked();
+  s.CueVerify = chCueVerify->isChecked();
+  s.CueAccurateRip = chCueAccurateRip->isChecked();
+  s.CueStopOnLogMismatch = chCueStopOnMismatch->isChecked();
   s.cpOutputCollapsed = cpOutput->isCollapsed();
   s.cpProfileCollapsed = cpProfile->isCollapsed();
   s.cpAudioCollapsed = cpAudio->isCollapsed();
@@ -116,11 +119,13 @@ TMainSettings TFormMain::GetMainSettings() const {
 }
 
 void TFormMain::LoadSettingsFromIni() {
-  if (!QFileInfo(AppParams.IniName).isFile()) return;
+  const TIniFile ini(AppParams.IniName);
+  const QString problem = SettingsFileProblem(ini);
+  if (!problem.isEmpty()) ShowWarning(this, problem);
+  if (ini.State() != TIniFile::TState::Ok) return;
   const QScreen *screen = QGuiApplication::primaryScreen();
   const QSize screenSize = screen ? screen->size() : QSize(1920, 1080);
-  const TMainSettings s =
-      ReadMainSettings(TIniFile(AppParams.IniName), GetMainSettings(), screenSize, AppDir);
+  const TMainSettings s = ReadMainSettings(ini, GetMainSettings(), screenSize, AppDir);
 
   // Applied in the order of the file's keys: the language before the window's bounds.
   AppParams.AcceptAllMediaFiles = s.AcceptAllMediaFiles;
@@ -132,6 +137,9 @@ void TFormMain::LoadSettingsFromIni() {
   chCueSaveM3u->setChecked(s.CueSaveM3u);
   cbCueGaps->setCurrentIndex(s.CueGaps);
   chCueHiddenTrack->setChecked(s.CueHiddenTrack);
+  chCueVerify->setChecked(s.CueVerify);
+  chCueAccurateRip->setChecked(s.CueAccurateRip);
+  chCueStopOnMismatch->setChecked(s.CueStopOnLogMismatch);
   cpOutput->setCollapsed(s.cpOutputCollapsed);
   cpProfile->setCollapsed(s.cpProfileCollapsed);
   cpAudio->setCollapsed(s.cpAudioCollapsed);

@@ -84,10 +84,12 @@ TEST_F(CommandLineInputsTest, RunsThatCannotStartSayWhyWhateverSilentSays) {
     ASSERT_TRUE(f.resize(17 * 1024 * 1024));  // sparse
   }
   QDir().mkpath(P(QStringLiteral("folder.ape")));
-  // A file whose name holds the Latin-1 byte 0xE9: Qt cannot name it, the shell can.
-  const QString latin1Name = tmp.path() + QStringLiteral("/caf\\0351.ape");
-  const QStringList shellArgs{QStringLiteral("-c"), QStringLiteral(": > \"$(printf '%b' \"$0\")\""),
-                              latin1Name};
+  // A file in a folder whose name holds the Latin-1 byte 0xE9: Qt cannot name the folder, the
+  // shell can; the outputs could not go beside the file.
+  const QString latin1Name = tmp.path() + QStringLiteral("/caf\\0351/x.ape");
+  const QStringList shellArgs{
+      QStringLiteral("-c"),
+      QStringLiteral("d=\"$(printf '%b' \"$0\")\"; mkdir \"${d%/*}\" && : > \"$d\""), latin1Name};
   ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), shellArgs), 0);
 
   const struct {
@@ -105,7 +107,7 @@ TEST_F(CommandLineInputsTest, RunsThatCannotStartSayWhyWhateverSilentSays) {
       {Make(QStringLiteral("noise.lst"), noise),
        Line(P(QStringLiteral("noise.lst")), S.FileNotText)},
       {P(QStringLiteral("folder.ape")), Line(P(QStringLiteral("folder.ape")), S.FileIsFolder)},
-      {latin1Name, Line(tmp.path() + QStringLiteral("/caf\\xE9.ape"), S.FileNameNotUtf8)},
+      {latin1Name, Line(tmp.path() + QStringLiteral("/caf\\xE9/x.ape"), S.FileNameNotUtf8)},
   };
   for (const auto &c : cases) {
     const TRun r = Convert({c.arg});
@@ -116,6 +118,36 @@ TEST_F(CommandLineInputsTest, RunsThatCannotStartSayWhyWhateverSilentSays) {
         << r.Err.toStdString();
   }
   EXPECT_FALSE(QDir(P(QStringLiteral("out"))).exists());
+}
+
+// A file whose own name is not UTF-8 (an archive from another system) converts into a file
+// named by the decoded name; its tag is read through the same link.
+TEST_F(CommandLineInputsTest, FileNamesThatAreNotUtf8Convert) {
+  const QString made = Sine(QStringLiteral("made.ape"));
+  const QString raw = tmp.path() + QStringLiteral("/\\0340\\0341.ape");  // bytes E0 E1
+  const QStringList shellArgs{QStringLiteral("-c"),
+                              QStringLiteral("mv \"$1\" \"$(printf '%b' \"$0\")\""), raw, made};
+  ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), shellArgs), 0);
+  ASSERT_FALSE(QFileInfo::exists(made));
+
+  for (const bool outDir : {true, false}) {
+    const TRun r = outDir
+                       ? Convert({raw})
+                       : RunVelmora({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                                     QStringLiteral("-SILENT=2"), raw});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const QString folder = outDir ? P(QStringLiteral("out")) : tmp.path();
+    const QStringList mp3 = QDir(folder).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+    ASSERT_EQ(mp3.size(), 1) << outDir << r.Err.toStdString();
+    // A readable name: decoded, not the replacement character, not the raw bytes.
+    EXPECT_FALSE(mp3.first().contains(QChar(0xFFFD))) << mp3.first().toStdString();
+    EXPECT_EQ(mp3.first().size(), 6) << mp3.first().toStdString();
+    EXPECT_GT(QFileInfo(folder + QLatin1Char('/') + mp3.first()).size(), 1000);
+    QFile::remove(folder + QLatin1Char('/') + mp3.first());
+  }
+  // The links are gone with the program.
+  EXPECT_TRUE(
+      QDir(QDir::tempPath()).entryList({QStringLiteral("velmora-names-*")}, QDir::Dirs).isEmpty());
 }
 
 TEST_F(CommandLineInputsTest, MissingNamedFilesAndListEntriesAreReportedAndFailTheRun) {

@@ -41,20 +41,19 @@ class ScriptTest : public TMainWindowFixture {
       M->AddToList(dir + QLatin1Char('/') + name);
     ASSERT_EQ(M->lv->topLevelItemCount(), 3);
   }
-  // Runs a script with sh in its own folder, without standard input, and returns what it
-  // printed. The script reached its end when it asks for Enter last (the read then fails on
-  // the closed input; ffmpeg's own exit codes do not end a script).
-  QString RunScript(const QString &script) {
+  // Runs a script with sh in its own folder, without a terminal (standard input at its end),
+  // and returns what it printed; `exitCode` takes its exit status. ffmpeg's own exit codes do
+  // not end a script: it ends with status 0 when it ran to its end, and waits for Enter only
+  // when a terminal is there to press it.
+  QString RunScript(const QString &script, int *exitCode = nullptr) {
     QProcess sh;
     sh.setWorkingDirectory(QFileInfo(script).path());
     sh.setStandardInputFile(QProcess::nullDevice());
     sh.setProcessChannelMode(QProcess::MergedChannels);
     sh.start(QStringLiteral("/bin/sh"), {script});
     sh.waitForFinished(120000);
+    if (exitCode) *exitCode = sh.exitStatus() == QProcess::NormalExit ? sh.exitCode() : -1;
     return QString::fromUtf8(sh.readAll());
-  }
-  static bool RanToTheEnd(const QString &output) {
-    return output.endsWith(QStringLiteral("Press Enter to continue . . . "));
   }
   // The decoded samples of an audio file.
   QByteArray Pcm(const QString &file) {
@@ -112,11 +111,13 @@ TEST_F(ScriptTest, SavedScriptMakesTheFilesOfAConversionAndRunsNothingButFFmpeg)
   EXPECT_TRUE(text.contains(QStringLiteral("\n# //////// file 1 ///")));
   EXPECT_FALSE(text.contains(QStringLiteral("# //////// file 2 ")));
   EXPECT_TRUE(text.contains(QStringLiteral("\n# //////// file 3 ///")));
-  EXPECT_TRUE(
-      text.endsWith(QStringLiteral("\n\nprintf 'Press Enter to continue . . . '; read -r _\n")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral(
+      "\n\nif [ -t 0 ]; then printf 'Press Enter to continue . . . '; read -r _; fi\n")));
 
-  const QString output = RunScript(script);
-  EXPECT_TRUE(RanToTheEnd(output)) << output.right(1500).toStdString();
+  int status = -1;
+  const QString output = RunScript(script, &status);
+  EXPECT_EQ(status, 0) << output.right(1500).toStdString();
+  EXPECT_FALSE(output.contains(QStringLiteral("Press Enter")));
   // Two ffmpeg runs, each input reached ffmpeg as one argument, unchanged.
   const QList<QByteArray> noted = testsupport::ReadFile(calls).trimmed().split('\n');
   ASSERT_EQ(noted.size(), 2) << testsupport::ReadFile(calls).toStdString();
@@ -180,8 +181,9 @@ TEST_F(ScriptTest, RenamedOutputsAndCueTracksAsAConversionWouldNameThem) {
   EXPECT_TRUE(text.contains(QStringLiteral("'-ss' '00:00:00.500' '-i'")));
   EXPECT_TRUE(text.contains(QStringLiteral("'-t' '00:00:00.500'")));
   EXPECT_TRUE(text.contains(QStringLiteral("# //////// file 2 ")));
-  const QString output = RunScript(P(QStringLiteral("cue.sh")));
-  EXPECT_TRUE(RanToTheEnd(output)) << output.right(1500).toStdString();
+  int status = -1;
+  const QString output = RunScript(P(QStringLiteral("cue.sh")), &status);
+  EXPECT_EQ(status, 0) << output.right(1500).toStdString();
   EXPECT_EQ(QDir(tmp.path()).entryList({QStringLiteral("*.m3u")}, QDir::Files), QStringList());
   EXPECT_EQ(QDir(tmp.path()).entryList({QStringLiteral("0*.mp3")}, QDir::Files).size(), 2);
 }

@@ -243,14 +243,15 @@ TEST_F(SettingsWindowTest, TheProfileBoxListsTheProfilesAndSavingIntoItsFolderSe
     entries << ParseProfileDisplay(M->cbProfile->itemText(i)).Text.section(QLatin1Char('\n'), 0, 0);
   EXPECT_EQ(entries,
             (QStringList{QStringLiteral("The last session settings"),
-                         QStringLiteral("Encoder default settings"), QStringLiteral("Archive V0"),
-                         QStringLiteral("Radio 128 kbit/s CBR"),
+                         QStringLiteral("Encoder default settings"), QStringLiteral("AAC 256 kbps"),
+                         QStringLiteral("Archive V0"), QStringLiteral("FLAC archive"),
+                         QStringLiteral("Opus 160 kbps"), QStringLiteral("Radio 128 kbit/s CBR"),
                          QStringLiteral("Speech 64 kbit/s ABR"), QStringLiteral("WAV 44.1 kHz")}));
   EXPECT_EQ(M->cbProfile->currentIndex(), 0);
 
   // Choosing an entry loads it at once.
-  M->cbProfile->setCurrentIndex(5);
-  Q_EMIT M->cbProfile->activated(5);
+  M->cbProfile->setCurrentIndex(8);
+  Q_EMIT M->cbProfile->activated(8);
   EXPECT_EQ(M->cbOutputFormat->currentText(), QStringLiteral("WAV"));
   EXPECT_EQ(M->cbAudioSampling->currentText(), QStringLiteral("44100"));
   EXPECT_FALSE(M->cbBitrateMode->isEnabled());
@@ -264,16 +265,16 @@ TEST_F(SettingsWindowTest, TheProfileBoxListsTheProfilesAndSavingIntoItsFolderSe
   dialogs->saveAnswers.push_back(Path(QStringLiteral("profiles/Test")));
   M->actSaveProfile->trigger();
   ASSERT_TRUE(QFileInfo::exists(Path(QStringLiteral("profiles/Test.ini"))));
-  ASSERT_EQ(M->cbProfile->count(), 7);
-  EXPECT_EQ(M->cbProfile->itemText(5), QStringLiteral("Test"));
-  EXPECT_EQ(M->cbProfile->currentIndex(), 5);
+  ASSERT_EQ(M->cbProfile->count(), 10);
+  EXPECT_EQ(M->cbProfile->itemText(8), QStringLiteral("Test"));
+  EXPECT_EQ(M->cbProfile->currentIndex(), 8);
 
   // Saved anywhere else: the box stays as it was.
   M->cbProfile->setCurrentIndex(2);
   dialogs->saveAnswers.push_back(Path(QStringLiteral("Elsewhere.ini")));
   M->actSaveProfile->trigger();
   EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("Elsewhere.ini"))));
-  EXPECT_EQ(M->cbProfile->count(), 7);
+  EXPECT_EQ(M->cbProfile->count(), 10);
   EXPECT_EQ(M->cbProfile->currentIndex(), 2);
 
   // Loaded through the dialog: the controls change, the selection does not.

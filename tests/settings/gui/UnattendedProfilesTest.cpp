@@ -38,10 +38,11 @@ QString Probe(const QString &file, const QString &entries) {
 
 struct TExpected {
   const char *file;
+  const char *ext;
   const char *codec;
   int sampleRate;
   int channels;
-  const char *mode;  // "CBR", "ABR", "VBR" or "" for PCM
+  const char *mode;  // MP3: "CBR", "ABR", "VBR"; "" for the other formats
   int kbps;          // CBR: exact; ABR: the average within 25 %
 };
 
@@ -53,10 +54,13 @@ TEST(UnattendedProfiles, EveryShippedProfileMakesTheFilesItDescribes) {
   if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
     GTEST_SKIP() << "no ffprobe";
   const TExpected expected[] = {
-      {"Archive V0.ini", "mp3", 48000, 2, "VBR", 0},
-      {"Radio 128 kbps CBR.ini", "mp3", 44100, 2, "CBR", 128},
-      {"Speech 64 kbps ABR mono.ini", "mp3", 22050, 1, "ABR", 64},
-      {"WAV 44.1 kHz.ini", "pcm_s16le", 44100, 2, "", 0},
+      {"AAC 256 kbps.ini", "m4a", "aac", 48000, 2, "", 0},
+      {"Archive V0.ini", "mp3", "mp3", 48000, 2, "VBR", 0},
+      {"FLAC archive.ini", "flac", "flac", 48000, 2, "", 0},
+      {"Opus 160 kbps.ini", "opus", "opus", 48000, 2, "", 0},
+      {"Radio 128 kbps CBR.ini", "mp3", "mp3", 44100, 2, "CBR", 128},
+      {"Speech 64 kbps ABR mono.ini", "mp3", "mp3", 22050, 1, "ABR", 64},
+      {"WAV 44.1 kHz.ini", "wav", "pcm_s16le", 44100, 2, "", 0},
   };
   QStringList shipped = QDir(kProfiles).entryList({QStringLiteral("*.ini")}, QDir::Files);
   QStringList covered;
@@ -76,12 +80,13 @@ TEST(UnattendedProfiles, EveryShippedProfileMakesTheFilesItDescribes) {
          QStringLiteral("-OUTDIR=") + out, input},
         QString(), &err);
     EXPECT_EQ(rc, 0) << err.toStdString();
-    const QString output =
-        out + (QLatin1String(e.codec) == QLatin1String("mp3") ? QStringLiteral("/input.mp3")
-                                                              : QStringLiteral("/input.wav"));
+    const QString output = out + QStringLiteral("/input.") + QLatin1String(e.ext);
     ASSERT_TRUE(QFileInfo::exists(output)) << err.toStdString();
+    // FLAC and MP4 files end the line with an empty field of the stream's side data.
+    QString stream = Probe(output, QStringLiteral("stream=codec_name,sample_rate,channels"));
+    while (stream.endsWith(u',')) stream.chop(1);
     EXPECT_EQ(
-        Probe(output, QStringLiteral("stream=codec_name,sample_rate,channels")),
+        stream,
         QStringLiteral("%1,%2,%3").arg(QLatin1String(e.codec)).arg(e.sampleRate).arg(e.channels));
     if (QLatin1String(e.mode).isEmpty()) continue;
 
