@@ -110,23 +110,24 @@ TPlan TConversionRun::Plan() const {
   return PlanConversionJobs(fParts, settings);
 }
 
-void TConversionRun::ProbeSources() {
+bool TConversionRun::ProbeSources(const TPlan &plan) {
   // What the arguments depend on besides the settings: the bit depth a FLAC output keeps,
-  // the samples a measurement gets, the rate a lossless split cuts at. One probe per input.
+  // the samples a measurement gets, the rate a lossless split cuts at. One probe per input
+  // of a job that runs: a skipped or up-to-date one needs none.
   const TEncoderControls &c = fOptions.Settings.Controls;
   const TOutputFormat &format = OutputFormatAt(c.OutputFormat);
-  for (const TRunPart &part : fParts) {
+  bool probed = false;
+  for (const TConversionJob &job : plan.Jobs) {
+    if (job.Skipped() || !job.FailReason.isEmpty() || fSources.contains(job.Input)) continue;
+    const bool cue = job.Part >= 0 && job.Part < fParts.size() && fParts.at(job.Part).Cue;
     const bool needed = format.Knobs == TEncoderKnobs::Compression ||
                         (format.Tags != TTagFormat::None && c.ReplayGain != enc::rgOff) ||
-                        (part.Cue && format.Lossless);
+                        (cue && format.Lossless);
     if (!needed) continue;
-    for (const TJobRow &row : part.Rows) {
-      if (!row.FailReason.isEmpty()) continue;
-      const QString input = AbsolutePathFrom(row.Input, fOptions.Settings.StartDir);
-      if (!fSources.contains(input))
-        fSources.insert(input, ProbeSourceAudio(input, fOptions.FFmpeg));
-    }
+    fSources.insert(job.Input, ProbeSourceAudio(job.Input, fOptions.FFmpeg));
+    probed = true;
   }
+  return probed;
 }
 
 void TConversionRun::AddLogEntry(const QString &text, int number) {
@@ -167,8 +168,8 @@ TRunResult TConversionRun::Run() {
   Q_EMIT runStarted(FilesToConvert());
   if (!MakeOutputFolder(result)) return result;
 
-  ProbeSources();
-  const TPlan plan = Plan();
+  TPlan plan = Plan();
+  if (ProbeSources(plan)) plan = Plan();
   result.Jobs = static_cast<int>(plan.Jobs.size());
   if (!plan.Jobs.isEmpty()) {
     // A rate the format cannot take was mended before anything ran; the user learns of it.

@@ -150,7 +150,9 @@ class TConversionRun : public QObject {
   // answer); a termination signal or Abort() ends it.
   void WaitForProof(TSplitProof &proof, TRunResult &result);
   void DecideEnd(TRunResult &result) const;
-  void ProbeSources();
+  // Looks at the inputs of the jobs of `plan` that run, where their arguments depend on the
+  // source; true when it looked at one (the plan is then made again).
+  bool ProbeSources(const TPlan &plan);
 
   TRunUser &fUser;
   TRunOptions fOptions;

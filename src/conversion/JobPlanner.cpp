@@ -365,7 +365,17 @@ TPlan PlanConversionJobs(const QList<TRunPart> &parts, const TPlanSettings &sett
           job.AlbumName = cue ? job.Input : key;
         }
       }
-      job.Fingerprint = SettingsFingerprint(ep.Args_OnePass, format.Name, job.Tag, replayGain);
+      // The settings alone, without what the look at the source added (a FLAC output's sample
+      // format follows from the source, which is the same for an up-to-date output): a plan
+      // and an "Update" run decide without starting ffmpeg for it.
+      QStringList settingsArgs = ep.Args_OnePass;
+      if (!ep.SourceSampleFormat.isEmpty()) {
+        TEncodingParams bare = ep;
+        bare.SourceSampleFormat.clear();
+        BuildConversionParams(c, bare);
+        settingsArgs = bare.Args_OnePass;
+      }
+      job.Fingerprint = SettingsFingerprint(settingsArgs, format.Name, job.Tag, replayGain);
       job.CueTags = row.CueTags;
       if (cue) job.CoverFile = part.CueCover;
       job.AddToPlaylist = cue && format.Playlist;

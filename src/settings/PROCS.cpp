@@ -35,9 +35,12 @@ QString SwitchFormProblem(const QString &arg) {
   if (among({"-FFMPEG", "-FFPLAY", "-MEDIAINFO", "-TOOLS", "-PROFILE", "-OUTDIR", "-OUTFILE"}))
     return eq < 0 ? FormatLangStr(M.SwitchNeedsValue, name, name) : QString();
   if (name == QLatin1String("-OVERWRITE"))
-    return FormatLangStr(M.SwitchValues, name, QStringLiteral("RENAME, OVERWRITE, SKIP, UPDATE, 0, 1, 2, 3"));
+    return FormatLangStr(M.SwitchValues, name,
+                         QStringLiteral("RENAME, OVERWRITE, SKIP, UPDATE, 0, 1, 2, 3"));
   if (name == QLatin1String("-SILENT"))
     return FormatLangStr(M.SwitchValues, name, QStringLiteral("0, 1, 2"));
+  if (name == QLatin1String("-REPLAYGAIN"))
+    return FormatLangStr(M.SwitchValues, name, QStringLiteral("OFF, TRACK, ALBUM, 0, 1, 2"));
   return {};
 }
 
@@ -227,7 +230,7 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
       if (gain >= 0)
         R.ReplayGain = gain;
       else
-        report(A, M.UnknownSwitch);
+        report(A, SwitchFormProblem(A));
     } else if (starts("-OUTDIR=")) {
       R.OutDir = NormalizeDir(valueAfter(QStringLiteral("-OUTDIR=")));
     } else if (starts("-OUTFILE=")) {

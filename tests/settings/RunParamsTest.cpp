@@ -109,7 +109,7 @@ TEST_F(RunParamsTest, SwitchTable) {
 }
 
 // -REPLAYGAIN= overrides the settings for one run; without it (or with a value it does not
-// know, which is reported) the settings decide.
+// know, or none, which is reported with the values it takes) the settings decide.
 TEST_F(RunParamsTest, ReplayGainSwitch) {
   const struct {
     const char *arg;
@@ -117,13 +117,17 @@ TEST_F(RunParamsTest, ReplayGainSwitch) {
     bool reported;
   } cases[] = {{"-REPLAYGAIN=ALBUM", 2, false}, {"-replaygain=Track", 1, false},
                {"-REPLAYGAIN=off", 0, false},   {"-REPLAYGAIN=2", 2, false},
-               {"-REPLAYGAIN=loud", -1, true},  {"-AUTOCLOSE", -1, false}};
+               {"-REPLAYGAIN=loud", -1, true},  {"-REPLAYGAIN", -1, true},
+               {"-AUTOCLOSE", -1, false}};
   for (const auto &c : cases) {
     SetUp();
     rec = TRecorder();
     Parse({QLatin1String(c.arg)});
     EXPECT_EQ(P.RunParams.ReplayGain, c.value) << c.arg;
-    EXPECT_EQ(rec.problems.size(), c.reported ? 1 : 0) << c.arg;
+    ASSERT_EQ(rec.problems.size(), c.reported ? 1 : 0) << c.arg;
+    if (c.reported)
+      EXPECT_TRUE(rec.problems[0].endsWith(QStringLiteral("OFF, TRACK, ALBUM, 0, 1, 2.")))
+          << rec.problems[0].toStdString();
   }
 }
 
@@ -240,8 +244,9 @@ TEST_F(RunParamsTest, SwitchesInAWrongFormSayWhatTheyExpect) {
       {"-autoclose=1", FormatLangStr(M.SwitchTakesNoValue, QStringLiteral("-AUTOCLOSE"))},
       {"-OutDir",
        FormatLangStr(M.SwitchNeedsValue, QStringLiteral("-OUTDIR"), QStringLiteral("-OUTDIR"))},
-      {"-OVERWRITE=4", FormatLangStr(M.SwitchValues, QStringLiteral("-OVERWRITE"),
-                                     QStringLiteral("RENAME, OVERWRITE, SKIP, UPDATE, 0, 1, 2, 3"))},
+      {"-OVERWRITE=4",
+       FormatLangStr(M.SwitchValues, QStringLiteral("-OVERWRITE"),
+                     QStringLiteral("RENAME, OVERWRITE, SKIP, UPDATE, 0, 1, 2, 3"))},
       {"-SILENT=7",
        FormatLangStr(M.SwitchValues, QStringLiteral("-SILENT"), QStringLiteral("0, 1, 2"))},
       {"-CUEX", M.UnknownSwitch},

@@ -425,3 +425,32 @@ TEST_F(ConvertedOutputs, AlbumValuesOverTheTracksThatWereMade) {
   EXPECT_TRUE(log.filter(QStringLiteral("(2/3)")).size() == 1) << log.join(u'\n').toStdString();
   EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/b.flac")));
 }
+
+// "Update" compares the settings kept in the tag of every format: an identical second run
+// keeps the output, the ReplayGain choice or a format's own setting makes it again.
+TEST_F(ConvertedOutputs, UpdateSeesTheSettingsOfEveryFormat) {
+  const QString src = Out(QStringLiteral("upd"));
+  const QString in = src + QStringLiteral("/a.wav");
+  ASSERT_TRUE(testsupport::MakeSine(in, 1.0));
+  for (const TFormatCase &f : kFormats) {
+    SCOPED_TRACE(f.name);
+    const QString dir = Out(QStringLiteral("upd-") + QLatin1String(f.name));
+    auto run = [&](int replayGain, int flacLevel) {
+      TRunOptions o = Options(f.format, replayGain, dir);
+      o.Settings.Policy = TOverwriteParams::opUpdate;
+      o.Settings.Controls.FlacCompression = flacLevel;
+      TConversionRun r(user);
+      r.SetOptions(o);
+      r.SetRows({FileJobRow(0, in, src)});
+      const TRunResult result = Run(r);
+      return QStringLiteral("%1 made, %2 kept").arg(result.Converted).arg(result.Skipped);
+    };
+    const QString made = QStringLiteral("1 made, 0 kept"), kept = QStringLiteral("0 made, 1 kept");
+    EXPECT_EQ(run(enc::rgOff, 5), made);
+    EXPECT_EQ(run(enc::rgOff, 5), kept);
+    EXPECT_EQ(run(enc::rgTrack, 5), made);
+    EXPECT_EQ(run(enc::rgTrack, 5), kept);
+    EXPECT_EQ(run(enc::rgAlbum, 5), made);
+    if (f.format == enc::ofFLAC) EXPECT_EQ(run(enc::rgAlbum, 8), made);
+  }
+}
