@@ -42,7 +42,7 @@ void Destroy(void *&p) {
 }  // namespace
 
 TLoudnessMeter::TLoudnessMeter(int channels, int sampleRate, TPeak peak, quint32 channelMask)
-    : fChannels(channels), fSampleRate(sampleRate), fPeak(peak) {
+    : fChannels(channels), fSampleRate(sampleRate), fPeak(peak), fChannelMask(channelMask) {
   // libebur128 takes at most 64 channels; below 16 Hz its filters are undefined.
   if (channels < 1 || channels > 64 || sampleRate < 16 || sampleRate > 2822400) return;
   // The sample peak in both cases: the true peak is the larger of it and the peak between
@@ -65,7 +65,10 @@ TLoudnessMeter::TLoudnessMeter(TLoudnessMeter &&other) noexcept
       fChannels(other.fChannels),
       fSampleRate(other.fSampleRate),
       fPeak(other.fPeak),
-      fFrames(other.fFrames) {}
+      fChannelMask(other.fChannelMask),
+      fFrames(other.fFrames),
+      fHead(std::move(other.fHead)),
+      fTail(std::move(other.fTail)) {}
 
 TLoudnessMeter &TLoudnessMeter::operator=(TLoudnessMeter &&other) noexcept {
   if (this != &other) {
@@ -75,19 +78,37 @@ TLoudnessMeter &TLoudnessMeter::operator=(TLoudnessMeter &&other) noexcept {
     fChannels = other.fChannels;
     fSampleRate = other.fSampleRate;
     fPeak = other.fPeak;
+    fChannelMask = other.fChannelMask;
     fFrames = other.fFrames;
+    fHead = std::move(other.fHead);
+    fTail = std::move(other.fTail);
   }
   return *this;
 }
 
 template <typename TAdd, typename TSample>
-bool TLoudnessMeter::Add(qint64 frames, TAdd add, const TSample *interleaved) {
+bool TLoudnessMeter::Add(qint64 frames, TAdd add, const TSample *interleaved, float scale) {
   if (!fState || frames < 0) return false;
   if (frames == 0) return true;
   if (add(State(fState)) != EBUR128_SUCCESS) return false;
   if (fTruePeak) fTruePeak->Add(interleaved, frames);
+  KeepEnds(interleaved, frames, scale);
   fFrames += frames;
   return true;
+}
+
+template <typename TSample>
+void TLoudnessMeter::KeepEnds(const TSample *interleaved, qint64 frames, float scale) {
+  const std::size_t ch = std::size_t(fChannels);
+  const std::size_t keep = std::size_t(qint64(fSampleRate) * JointMs / 1000) * ch;
+  const std::size_t n = std::size_t(frames) * ch;
+  for (std::size_t i = 0; fHead.size() < keep && i < n; ++i)
+    fHead.push_back(float(interleaved[i]) * scale);
+  // The tail: what is left of the old one and the new samples, at most `keep` of them.
+  const std::size_t fresh = std::min(n, keep);
+  const std::size_t old = std::min(fTail.size(), keep - fresh);
+  fTail.erase(fTail.begin(), fTail.end() - std::ptrdiff_t(old));
+  for (std::size_t i = n - fresh; i < n; ++i) fTail.push_back(float(interleaved[i]) * scale);
 }
 
 bool TLoudnessMeter::AddFrames(const float *interleaved, qint64 frames) {
@@ -96,7 +117,7 @@ bool TLoudnessMeter::AddFrames(const float *interleaved, qint64 frames) {
       [&](ebur128_state *st) {
         return ebur128_add_frames_float(st, interleaved, std::size_t(frames));
       },
-      interleaved);
+      interleaved, 1.0f);
 }
 
 bool TLoudnessMeter::AddFrames(const qint16 *interleaved, qint64 frames) {
@@ -105,7 +126,7 @@ bool TLoudnessMeter::AddFrames(const qint16 *interleaved, qint64 frames) {
       [&](ebur128_state *st) {
         return ebur128_add_frames_short(st, interleaved, std::size_t(frames));
       },
-      interleaved);
+      interleaved, 1.0f / 32768.0f);
 }
 
 bool TLoudnessMeter::AddFrames(const qint32 *interleaved, qint64 frames) {
@@ -114,7 +135,7 @@ bool TLoudnessMeter::AddFrames(const qint32 *interleaved, qint64 frames) {
       [&](ebur128_state *st) {
         return ebur128_add_frames_int(st, interleaved, std::size_t(frames));
       },
-      interleaved);
+      interleaved, 1.0f / 2147483648.0f);
 }
 
 std::optional<double> TLoudnessMeter::Loudness() const {
@@ -144,6 +165,31 @@ std::optional<double> TLoudnessMeter::CombinedLoudness(
     states.push_back(State(m->fState));
   }
   if (states.empty()) return std::nullopt;
+  // The joints: the end of one track and the start of the next give the blocks between them.
+  // A meter over the joined audio starts a block every 100 ms from the album's start; those
+  // that begin less than 400 ms before a joint span it. The joint's meter is fed from the
+  // first such start to the end of the last such block, so it gates exactly those.
+  std::vector<TLoudnessMeter> joints;
+  joints.reserve(meters.size());
+  qint64 joint = 0;  // frames before the joint, from the album's start
+  for (std::size_t i = 0; i + 1 < meters.size(); ++i) {
+    const TLoudnessMeter &a = *meters[i], &b = *meters[i + 1];
+    joint += a.fFrames;
+    if (a.fChannels != b.fChannels || a.fSampleRate != b.fSampleRate) continue;
+    const qint64 hop = (qint64(a.fSampleRate) + 5) / 10;  // libebur128's 100 ms
+    const qint64 first = ((joint - 4 * hop) / hop + 1) * hop;
+    const qint64 last = (joint - 1) / hop * hop;
+    const auto ch = qint64(a.fChannels);
+    const qint64 tail = std::min(joint - first, qint64(a.fTail.size()) / ch);
+    const qint64 head = std::min(last + 4 * hop - joint, qint64(b.fHead.size()) / ch);
+    if (tail <= 0 || head <= 0) continue;
+    TLoudnessMeter &m =
+        joints.emplace_back(a.fChannels, a.fSampleRate, TPeak::Sample, a.fChannelMask);
+    if (!m.IsValid() || !m.AddFrames(a.fTail.data() + a.fTail.size() - tail * ch, tail) ||
+        !m.AddFrames(b.fHead.data(), head))
+      return std::nullopt;
+    states.push_back(State(m.fState));
+  }
   double lufs = 0;
   if (ebur128_loudness_global_multiple(states.data(), states.size(), &lufs) != EBUR128_SUCCESS ||
       !std::isfinite(lufs))

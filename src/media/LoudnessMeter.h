@@ -51,18 +51,29 @@ class TLoudnessMeter {
   // The peak of the kind chosen, over all channels; 1.0 is digital full scale.
   double Peak() const;
 
-  // The loudness of the meters' audio taken together; none as above, or when the list is
-  // empty or holds an invalid meter.
+  // The loudness of the meters' audio taken together, in the order given (an album's tracks
+  // one after the other); none as above, or when the list is empty or holds an invalid meter.
+  // Besides the blocks of every meter it gates the 400 ms blocks that span the joint of two
+  // neighbours, from the last and first 400 ms each meter keeps (JointMs): the blocks a meter
+  // run over the joined audio has and the tracks' own meters cannot. (The blocks within a
+  // track lie where its own meter put them, which may be up to 100 ms off the joined meter's:
+  // the same audio, gated in other slices.)
   static std::optional<double> CombinedLoudness(const std::vector<const TLoudnessMeter *> &meters);
+  static constexpr int JointMs = 400;
 
  private:
   template <typename TAdd, typename TSample>
-  bool Add(qint64 frames, TAdd add, const TSample *interleaved);
+  bool Add(qint64 frames, TAdd add, const TSample *interleaved, float scale);
+  // Keeps the first and the last JointMs of the audio (as floats) for CombinedLoudness.
+  template <typename TSample>
+  void KeepEnds(const TSample *interleaved, qint64 frames, float scale);
 
   void *fState = nullptr;  // ebur128_state (an unnamed struct that cannot be declared here)
   std::unique_ptr<TTruePeak> fTruePeak;  // TPeak::True
   int fChannels = 0;
   int fSampleRate = 0;
   TPeak fPeak = TPeak::Sample;
+  quint32 fChannelMask = 0;
   qint64 fFrames = 0;
+  std::vector<float> fHead, fTail;  // the first and the last JointMs, interleaved
 };

@@ -317,6 +317,37 @@ TEST(Loudness, AlbumCombinesTheTracksExactly) {
   EXPECT_FALSE(TLoudnessMeter(0, 48000).IsValid());
 }
 
+// The album's value is that of one meter fed every track in turn, also where the blocks that
+// span the joint of two tracks decide it: a quiet track below the relative gate of a loud
+// one, short tracks, a length that is no whole number of 100 ms steps, fed in pieces of any
+// size. (Past such a length the tracks' own blocks lie off the joined meter's by a fraction
+// of a step, and a track may have one block more or less: 0.02 dB on tracks of 3 s and 5 s,
+// a hundredth of that on these.)
+TEST(Loudness, AlbumHasTheBlocksAcrossTheJointsOfItsTracks) {
+  const struct {
+    const char *what;
+    double loudSeconds, quietSeconds, quietAmplitude;
+  } cases[] = {{"15 dB apart", 6.0, 4.0, 0.09},
+               {"4 dB apart", 23.37, 15.21, 0.32},
+               {"a short quiet end", 5.0, 0.45, 0.05}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<float> loud = Sine(0.5, 997, 44100, c.loudSeconds);
+    const std::vector<float> quiet = Sine(c.quietAmplitude, 440, 44100, c.quietSeconds);
+    TLoudnessMeter a(2, 44100), b(2, 44100), whole(2, 44100);
+    for (std::size_t at = 0; at < loud.size(); at += 2 * 4000) {
+      const qint64 frames = qint64(std::min<std::size_t>(2 * 4000, loud.size() - at) / 2);
+      ASSERT_TRUE(a.AddFrames(loud.data() + at, frames));
+    }
+    ASSERT_TRUE(b.AddFrames(quiet.data(), qint64(quiet.size() / 2)));
+    ASSERT_TRUE(whole.AddFrames(loud.data(), qint64(loud.size() / 2)));
+    ASSERT_TRUE(whole.AddFrames(quiet.data(), qint64(quiet.size() / 2)));
+    const auto album = TLoudnessMeter::CombinedLoudness({&a, &b});
+    ASSERT_TRUE(album && whole.Loudness());
+    EXPECT_NEAR(*album, *whole.Loudness(), 0.01);
+  }
+}
+
 // One ffmpeg run encodes each output format and sends the same samples to its standard
 // output, while its progress still comes on standard error. What is measured during the run
 // is what a meter reads from the finished output, also when the output is mixed down to

@@ -313,16 +313,14 @@ TEST_F(ConvertedOutputs, CueSplitToEachFormat) {
 // of each and the album values over both agree with ffmpeg's meter (0.1 dB, true peaks within
 // 0.001); Opus carries R128 gains in Q7.8 to -23 LUFS, MP3 TXXX frames.
 //
-// The album's loudness combines the blocks of the tracks' meters; the three 400 ms blocks
-// that span the joint of two tracks are not among them. Here the quiet track lies below the
-// relative gate, so they would count with most of the loud track's energy: about 0.1 dB on
-// tracks of 6 s and 4 s, 0.03 dB on these, 0.004 dB on tracks of three minutes.
+// The quiet track lies below the relative gate of the loud one, so the album's value depends on
+// the blocks that span the joint of the two tracks.
 TEST_F(ConvertedOutputs, ReplayGainTrackAndAlbumAgreeWithAnIndependentMeter) {
   const QString src = Out(QStringLiteral("src"));
   const QString loud = src + QStringLiteral("/a.wav"), quiet = src + QStringLiteral("/b.wav");
   ASSERT_TRUE(
-      testsupport::MakeSine(loud, 20.0, {QStringLiteral("-af"), QStringLiteral("volume=5.5")}));
-  ASSERT_TRUE(testsupport::MakeSine(quiet, 12.0,
+      testsupport::MakeSine(loud, 6.0, {QStringLiteral("-af"), QStringLiteral("volume=5.5")}));
+  ASSERT_TRUE(testsupport::MakeSine(quiet, 4.0,
                                     {QStringLiteral("-af"), QStringLiteral("volume=0.9"),
                                      QStringLiteral("-f"), QStringLiteral("wav")}));
   const TReference a = FFmpegMeter({loud}), b = FFmpegMeter({quiet});
