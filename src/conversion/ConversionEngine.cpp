@@ -38,6 +38,14 @@ qint64 TotalSeconds(const TConversionJob &job, qint64 inputMs) {
   return RoundHalfEven(static_cast<double>(std::max<qint64>(0, inputMs - job.StartMs)) / 1000.0);
 }
 
+// The reason as an entry of the error log starts: "Error: not a valid APE file" and what else
+// is known of it (the exit code has a line of its own there).
+QString LogReason(const TJobReason &reason) {
+  if (reason.isEmpty()) return {};
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  return FormatLangStr(M.StatusError, ReasonFullText(reason, M, false));
+}
+
 }  // namespace
 
 struct TConversionEngine::TSlot {
@@ -251,9 +259,9 @@ TJobResult TConversionEngine::Finalize(int i) {
   entry.Output = job.Output;
   if (!job.FailReason.isEmpty() || s.StartFailed) {
     r.Kind = TJobResult::TKind::Failed;
-    r.Reason = s.StartFailed ? fStartError : job.FailReason;
+    r.Reason = s.StartFailed ? TJobReason(TReasonCode::StartFailed, {fStartError}) : job.FailReason;
     entry.Ran = false;
-    entry.Reason = r.Reason;
+    entry.Reason = LogReason(r.Reason);
     r.LogText = ErrorLogEntryText(entry);
     ++fFailures;
     return r;
@@ -277,31 +285,38 @@ TJobResult TConversionEngine::Finalize(int i) {
 
   // A step that fails says which step and the cause the system gave.
   const QString folder = QFileInfo(job.TempOutput).path();
-  auto withCause = [&folder](const QString &step, int error) {
-    const QString cause = FileErrorCause(error, folder);
-    return cause.isEmpty() ? step : step + QStringLiteral(": ") + cause;
-  };
-  QString reason;
+  TJobReason reason;
   switch (verdict) {
+    case TJobVerdict::ExitCode:
+      reason = FailureFromConsole(s.Console.Lines(), s.ExitCode, job.Input, job.TempOutput);
+      break;
     case TJobVerdict::WriteError:
-      reason = withCause(CurrentAppStrings().Main.ReasonWriteError, s.Console.WriteErrorCause());
+      // ffmpeg ended with 0: its lines may still tell that the disk is full.
+      reason = FailureFromConsole(s.Console.Lines(), 0, job.Input, job.TempOutput);
+      if (reason.Code != TReasonCode::DiskFull && reason.Code != TReasonCode::OutputNotWritable) {
+        const QString detail = reason.Detail;
+        reason = FileStepReason(TReasonCode::WriteError, s.Console.WriteErrorCause(), folder);
+        reason.Detail = detail;
+      }
       break;
     case TJobVerdict::NoAudio:
-      reason = CurrentAppStrings().Main.ReasonNoAudio;
+      reason = TJobReason(TReasonCode::NoAudio);
       break;
     case TJobVerdict::NoProgress:
-      reason = CurrentAppStrings().Main.ReasonNoAudioReported;
+      reason = TJobReason(TReasonCode::NoProgress);
       break;
     case TJobVerdict::DecodeErrors:
-      reason = CurrentAppStrings().Main.ReasonDecodeErrors;
+      reason = TJobReason(TReasonCode::DecodeErrors);
       break;
     case TJobVerdict::ShortOutput:
-      reason = FormatLangStr(CurrentAppStrings().Main.ReasonShortOutput, MsToTimeStr(f.DecodedMs),
-                             MsToTimeStr(f.ExpectedMs));
+      reason = TJobReason(TReasonCode::ShortOutput,
+                          {MsToTimeStr(f.DecodedMs), MsToTimeStr(f.ExpectedMs)});
       break;
     default:
       break;
   }
+  // ffmpeg's line names the file the user knows, not the hidden temporary one.
+  if (!reason.Detail.isEmpty()) reason.Detail.replace(job.TempOutput, job.Output);
 
   bool keep = VerdictKeepsOutput(verdict);
   bool abortedWaiting = false;
@@ -309,7 +324,7 @@ TJobResult TConversionEngine::Finalize(int i) {
     // Finished, but reported after the user asked to stop: nothing more is put in place.
     keep = false;
     abortedWaiting = true;
-    reason.clear();
+    reason = TJobReason();
   }
   QByteArray codePage;  // of APE tag texts that were not UTF-8
   if (keep && job.Tag != TConversionJob::TTag::None) {
@@ -322,7 +337,7 @@ TJobResult TConversionEngine::Finalize(int i) {
                                     &r.LeftOutCovers, {}, &error);
     if (rc != 0) {
       keep = false;
-      reason = withCause(CurrentAppStrings().Main.ReasonTagNotWritten, error);
+      reason = FileStepReason(TReasonCode::TagNotWritten, error, folder);
     }
   }
   bool placedOk = false;
@@ -336,11 +351,10 @@ TJobResult TConversionEngine::Finalize(int i) {
     const TPlaceResult placed =
         PlaceOutput(job.TempOutput, job.Output, job.PlannedOutput, job.Input, policy);
     if (placed.Ok && !placed.Skipped && partial && placed.Output != job.Output)
-      reason = FormatLangStr(CurrentAppStrings().Main.ReasonPartialKeptAs, reason,
-                             QFileInfo(placed.Output).fileName());
+      reason.KeptAs = QFileInfo(placed.Output).fileName();
     if (!placed.Ok) {
       keep = false;
-      reason = withCause(CurrentAppStrings().Main.ReasonCannotPlaceOutput, placed.Error);
+      reason = FileStepReason(TReasonCode::CannotPlaceOutput, placed.Error, folder);
     } else if (placed.Skipped) {
       // "Skip": a file of that name appeared while this row converted.
       r.Kind = TJobResult::TKind::Skipped;
@@ -369,6 +383,11 @@ TJobResult TConversionEngine::Finalize(int i) {
     r.Kind = TJobResult::TKind::Done;
   else
     r.Kind = TJobResult::TKind::Failed;
+  if (r.Kind == TJobResult::TKind::Failed) {
+    // A failure that ffmpeg's exit code alone tells.
+    if (reason.isEmpty()) reason = TJobReason(TReasonCode::FFmpegFailed);
+    reason.ExitCode = s.ExitCode;
+  }
   r.Reason = reason;
 
   // An aborted row is logged only when ffmpeg itself reported a failure.
@@ -376,9 +395,15 @@ TJobResult TConversionEngine::Finalize(int i) {
       (r.Kind == TJobResult::TKind::Aborted && s.ExitCode != 0)) {
     QStringList lines = s.Console.Lines();
     FilterConsoleOutput(lines, {job.Input, job.TempOutput});
+    // The hidden temporary name means nothing to the user: the lines name the output.
+    // ffmpeg's hint at -ss and -t is no help to a user who set neither.
+    for (QString &l : lines) {
+      l.replace(job.TempOutput, r.Output);
+      l.remove(QStringLiteral(" (check -ss / -t / -frames parameters if used)"));
+    }
     entry.ExitCode = s.ExitCode;
     entry.Output = r.Output;
-    entry.Reason = reason;
+    entry.Reason = LogReason(r.Reason);
     entry.Console = lines;
     r.LogText = ErrorLogEntryText(entry);
     ++fFailures;
@@ -394,15 +419,33 @@ void TConversionEngine::FinishRun() {
 
 void TConversionEngine::EmitTotal() {
   if (fJobs.isEmpty()) return;
-  qint64 sum = 0;
+  // Each file weighs its length of audio: known before the run (a range, a CUE track) or
+  // from ffmpeg's "Duration:" line once it runs; a length not known yet counts as the mean
+  // of the known ones.
+  QList<double> weights;
+  double known = 0;
+  int knownCount = 0;
+  for (int i = 0; i < fJobs.size(); ++i) {
+    const qint64 secs = fSlots[i]->Progress.TotalSeconds > 0 ? fSlots[i]->Progress.TotalSeconds
+                                                            : fJobs.at(i).ProgressSeconds;
+    weights.append(secs > 0 ? static_cast<double>(secs) : -1.0);
+    if (secs > 0) {
+      known += static_cast<double>(secs);
+      ++knownCount;
+    }
+  }
+  const double mean = knownCount > 0 ? known / knownCount : 1.0;
+  double all = 0, done = 0;
   for (int i = 0; i < fJobs.size(); ++i) {
     const TSlot &s = *fSlots[i];
+    const double w = weights.at(i) > 0 ? weights.at(i) : mean;
+    all += w;
     if (i < fNextToReport || s.Ended)
-      sum += 100;
+      done += w;
     else if (s.Started)
-      sum += s.Progress.Percent;
+      done += w * s.Progress.Percent / 100.0;
   }
-  const int total = static_cast<int>(sum / fJobs.size());
+  const int total = std::clamp(static_cast<int>(done * 100.0 / all), 0, 100);
   if (total == fLastTotal) return;
   fLastTotal = total;
   Q_EMIT totalProgress(total);
@@ -439,23 +482,25 @@ QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File) {
   return FormatLangStr(cover.NotAFile ? M.CoverNotAFile : M.CoverArtTooLarge, cover.Name, mp3File);
 }
 
-QString JobStatusText(const TJobResult &r) {
+QString JobStatusText(const TJobResult &r, const TMainModuleStrings &M) {
   switch (r.Kind) {
     case TJobResult::TKind::Done:
-      if (r.Exists == TOutputExists::Overwritten) return CurrentAppStrings().Main.OK_Overwritten;
-      if (r.Exists == TOutputExists::Renamed) return CurrentAppStrings().Main.OK_Renamed;
-      return CurrentAppStrings().Main.Done;
+      if (r.Exists == TOutputExists::Overwritten) return M.OK_Overwritten;
+      if (r.Exists == TOutputExists::Renamed) return M.OK_Renamed;
+      return M.Done;
     case TJobResult::TKind::Skipped:
-      return CurrentAppStrings().Main.Skipped;
+      return M.Skipped;
     case TJobResult::TKind::Aborted:
-      return CurrentAppStrings().Main.Aborted;
+      return M.Aborted;
     case TJobResult::TKind::Failed:
       break;
   }
-  const QString what =
-      r.Ran && (r.ExitCode != 0 || r.Reason.isEmpty()) ? QString::number(r.ExitCode) : r.Reason;
-  return CurrentAppStrings().Main.Error + QStringLiteral(" (") + what + QLatin1Char(')');
+  TJobReason reason = r.Reason;
+  if (reason.isEmpty()) reason = TJobReason(TReasonCode::FFmpegFailed);
+  return FormatLangStr(M.StatusError, ReasonShortText(reason, M));
 }
+
+QString JobStatusText(const TJobResult &r) { return JobStatusText(r, CurrentAppStrings().Main); }
 
 int EffectiveParallelConversions(int setting) {
   if (setting <= 0) return std::max(1, QThread::idealThreadCount());

@@ -79,7 +79,8 @@ class TConversionEngine : public QObject {
   void jobProgress(int job, const TJobProgress &progress);
   // In list order; failed jobs carry their error-log entry.
   void jobFinished(int job, const TJobResult &result);
-  // The share of the run done, 0..100 (finished jobs and the running ones' progress).
+  // The share of the run's audio converted, 0..100 (finished jobs whole, the running ones'
+  // progress, each weighed by its length).
   void totalProgress(int percent);
   void abortForced();
   void runFinished();
@@ -130,7 +131,10 @@ class TConversionEngine : public QObject {
 QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File);
 
 // Status text of a reported job for the list and the progress window ("Done",
-// "Error (1)", "Error (the output file holds no audio)", ...).
+// "Error: not a valid APE file", "Error: the disk is full", ...), in `texts` or in the texts
+// in force now. The whole reason of a failure is ReasonFullText(result.Reason).
+struct TMainModuleStrings;
+QString JobStatusText(const TJobResult &result, const TMainModuleStrings &texts);
 QString JobStatusText(const TJobResult &result);
 
 // The number of children the "Parallel conversions" setting (ParallelConversions in section

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include "conversion/Batch.h"
+#include "conversion/JobReason.h"
 #include "settings/AppParams.h"
 #include "tags/TagTransfer.h"
 
@@ -40,7 +41,7 @@ struct TConversionJob {
   qint64 ProgressSeconds = -1;
 
   // Set when the row fails before ffmpeg could start; no ffmpeg runs for it.
-  QString FailReason;
+  TJobReason FailReason;
 
   bool Skipped() const { return Exists == TOutputExists::Skipped || Output.isEmpty(); }
 };
@@ -52,7 +53,7 @@ struct TJobResult {
   TOutputExists Exists = TOutputExists::NotExisting;  // how the output got its name (Done)
   bool Ran = false;                                   // ffmpeg ran
   quint32 ExitCode = 0;
-  QString Reason;           // why it failed when the exit code does not say it
+  TJobReason Reason;        // why it failed (Failed), in words when it is shown
   QString Output;           // the output's final name (the planned one when none was made)
   bool OutputMade = false;  // an output now stands under that name
   QString LogText;          // the error-log entry; empty when nothing is logged

@@ -7,6 +7,7 @@
 #include "conversion/Batch.h"
 #include "conversion/ConversionJob.h"
 #include "conversion/EncodingParams.h"
+#include "conversion/JobReason.h"
 #include "cue/CuePage.h"
 #include "tags/TagTransfer.h"
 
@@ -35,14 +36,15 @@ struct TJobRow {
   std::optional<QString> CueExactStart;
   std::optional<QString> CueExactDuration;
   // Set when the row cannot be converted (a CUE track whose times are invalid, an input that
-  // is not a regular file): it fails with this text and no ffmpeg runs for it.
-  QString FailReason;
+  // is not a regular file): it fails with this reason and no ffmpeg runs for it.
+  TJobReason FailReason;
 };
 
 // A row of the file list: its input and Directory column.
 TJobRow FileJobRow(int rowIndex, const QString &input, const QString &inputDir);
-// The checked tracks of a CUE sheet, with their texts as the user left them.
-QList<TJobRow> CueJobRows(const TCueTrackModel &tracks);
+// The checked tracks of a CUE sheet (every track when `checkedOnly` is false), with their
+// texts as the user left them.
+QList<TJobRow> CueJobRows(const TCueTrackModel &tracks, bool checkedOnly = true);
 
 struct TPlanSettings {
   TEncoderControls Controls;  // the encoder snapshot; Controls.IsCue: the rows are CUE rows
@@ -76,6 +78,17 @@ bool OutputFolderNeeded(const TOutputNaming &absoluteNaming, QString &folder,
                         bool *commandLine = nullptr);
 
 TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settings);
+
+// How a run of `rows` would meet the files that exist now, row by row, without building a
+// command: the name planned and what the overwrite policy makes of it (Exists is
+// NotExisting when no file has that name; Final is the name a renamed output would get).
+// A row that cannot run gets NotExisting.
+struct TOutputCheck {
+  QString Planned;
+  QString Final;
+  TOutputExists Exists = TOutputExists::NotExisting;
+};
+QList<TOutputCheck> CheckOutputs(const QList<TJobRow> &rows, const TPlanSettings &settings);
 
 // The batch script of a plan: header, one block per job that would run, footer.
 QStringList ScriptLines(const TPlan &plan, const QString &ffmpegPath);

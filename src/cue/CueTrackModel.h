@@ -58,8 +58,10 @@ struct TCueTrack {
   QString ExactDurationText;
   QString FilledStart;
   QString FilledDuration;
-  // Why the sheet's times of this track are unusable; empty when they are fine.
-  QString Problem;
+  // Why the sheet's times of this track are unusable (Kind None when they are fine), and
+  // that in the texts in force now.
+  TCueTrackProblem Problem;
+  QString ProblemText() const;
   bool Checked = true;
 
   std::optional<QString> ExactStart() const;

@@ -128,7 +128,7 @@ TEST_F(Engine, TwoAtATimeGiveTheSameRunAsOneAtATime) {
                           QStringLiteral("b.ape"), QStringLiteral("c.ape"),
                           QStringLiteral("a.ape")};
   QList<TJobRow> rowsOne = FileRows(one, names), rowsTwo = FileRows(two, names);
-  rowsOne[3].FailReason = rowsTwo[3].FailReason = QStringLiteral("not a regular file");
+  rowsOne[3].FailReason = rowsTwo[3].FailReason = TJobReason(TReasonCode::InputNotRegular);
 
   const TRunRecord serial = Run(one, rowsOne, 1);
   const TRunRecord parallel = Run(two, rowsTwo, 2);
@@ -136,8 +136,10 @@ TEST_F(Engine, TwoAtATimeGiveTheSameRunAsOneAtATime) {
   EXPECT_EQ(
       serial.statuses,
       (QStringList{QStringLiteral("OK - Renamed"), serial.statuses.value(1), QStringLiteral("Done"),
-                   QStringLiteral("Error (not a regular file)"), QStringLiteral("OK - Renamed")}));
-  EXPECT_TRUE(serial.statuses.value(1).startsWith(QStringLiteral("Error (")));
+                   QStringLiteral("Error: this is not a regular file (a named pipe, a device or a "
+                                  "socket); Velmora reads regular files only"),
+                   QStringLiteral("OK - Renamed")}));
+  EXPECT_EQ(serial.statuses.value(1), QStringLiteral("Error: not a valid APE file"));
   EXPECT_EQ(serial.order, (QList<int>{0, 1, 2, 3, 4}));
   // One at a time: each row is reported before the next one starts.
   EXPECT_EQ(serial.events,
@@ -400,7 +402,7 @@ TEST_F(Engine, ChildIgnoringQIsKilledAfterTheGracePeriod) {
   EXPECT_TRUE(forced);
   EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Aborted")});
   ASSERT_EQ(rec.logs.size(), 1);
-  EXPECT_TRUE(rec.logs.at(0).startsWith(QStringLiteral("ExitCode: 137\r\n")));
+  EXPECT_TRUE(rec.logs.at(0).contains(QStringLiteral("\r\nExitCode: 137\r\n")));
   EXPECT_EQ(rec.files, QStringList{QStringLiteral("a.ape")});
 }
 
@@ -411,7 +413,7 @@ struct TFailureCase {
   std::function<QString(const QString &dir)> input;  // makes the input, returns its name
   QString ffmpeg;
   const char *reason;  // part of the status; empty: an exit code
-  QString failReason;  // the row fails before it starts
+  TJobReason failReason;  // the row fails before it starts
 };
 
 // Runs each case under "Overwrite it" over an old output: the row fails, the log names both
@@ -434,7 +436,7 @@ void ExpectFailuresLeaveTheOldOutput(
     const TJobResult &r = rec.results.at(0);
     EXPECT_EQ(r.Kind, TJobResult::TKind::Failed) << c.name;
     EXPECT_FALSE(r.OutputMade) << c.name;
-    EXPECT_TRUE(rec.statuses.at(0).startsWith(QStringLiteral("Error (")));
+    EXPECT_TRUE(rec.statuses.at(0).startsWith(QStringLiteral("Error: ")));
     EXPECT_TRUE(rec.statuses.at(0).contains(QLatin1String(c.reason)))
         << c.name << " " << rec.statuses.at(0).toStdString();
     ASSERT_EQ(rec.logs.size(), 1) << c.name;
@@ -476,7 +478,7 @@ TEST_F(Engine, SilentHungFFmpegIsKilledAfterTheGracePeriod) {
   EXPECT_FALSE(printed);
   EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Aborted")});
   ASSERT_EQ(rec.logs.size(), 1);
-  EXPECT_TRUE(rec.logs.at(0).startsWith(QStringLiteral("ExitCode: 137\r\n")));  // SIGKILL
+  EXPECT_TRUE(rec.logs.at(0).contains(QStringLiteral("\r\nExitCode: 137\r\n")));  // SIGKILL
   EXPECT_EQ(rec.files, QStringList{QStringLiteral("a.ape")});
 }
 
@@ -507,10 +509,10 @@ TEST_F(Engine, FailedRowsLeaveEveryFileAsItWas) {
   settings.Policy = TOverwriteParams::opOverwrite;
   ExpectFailuresLeaveTheOldOutput(
       {
-          {"full disk", sine, fullDisk, "could not be written", {}},
+          {"full disk", sine, fullDisk, "the disk is full", {}},
           {"tag cannot be written", sine, wavInside, "tag could not be written", {}},
           {"cannot start", sine, recording, "times are invalid",
-           QStringLiteral("the track's times are invalid")},
+           TJobReason::Free(QStringLiteral("the track's times are invalid"))},
       },
       [&](const QString &name) { return Dir(name); },
       [&](const QString &dir, const QList<TJobRow> &rows, const QString &ffmpeg) {
@@ -568,9 +570,11 @@ TEST_F(Engine, DamagedSourceUnderOverwriteKeepsTheCompleteOldOutput) {
     EXPECT_TRUE(testsupport::HiddenFiles(dir).isEmpty());
     EXPECT_TRUE(rec.statuses.at(0).contains(QStringLiteral("decoding errors")))
         << rec.statuses.at(0).toStdString();
+    // The status stays short; the whole reason (the tooltip, the log) says where the
+    // partial result went.
     if (policy == TOverwriteParams::opOverwrite) {
-      EXPECT_TRUE(rec.statuses.at(0).contains(QStringLiteral("in_001.mp3")))
-          << rec.statuses.at(0).toStdString();
+      EXPECT_TRUE(ReasonFullText(r.Reason).contains(QStringLiteral("in_001.mp3")))
+          << ReasonFullText(r.Reason).toStdString();
     }
   }
 }
