@@ -37,6 +37,7 @@ TEST_F(CmdLineTest, F2ShowsTheCommandLineAndFollowsTheSelection) {
 
   // No selected row: the placeholders.
   M->actShowCmdLine->trigger();
+  WaitForProbes(M);
   ASSERT_TRUE(FormCmdLine->isVisible());
   EXPECT_EQ(FormCmdLine->windowTitle(), QStringLiteral("FFmpeg command-line parameters"));
   EXPECT_EQ(Text(), QLatin1Char('"') + ffmpeg +
@@ -70,8 +71,10 @@ TEST_F(CmdLineTest, F2ShowsTheCommandLineAndFollowsTheSelection) {
 
   // F2 again hides it; Esc closes it too.
   M->actShowCmdLine->trigger();
+  WaitForProbes(M);
   EXPECT_FALSE(FormCmdLine->isVisible());
   M->actShowCmdLine->trigger();
+  WaitForProbes(M);
   EXPECT_TRUE(FormCmdLine->isVisible());
   FormCmdLine->actEsc->trigger();
   EXPECT_FALSE(FormCmdLine->isVisible());
@@ -84,6 +87,7 @@ TEST_F(CmdLineTest, F2ShowsTheCommandLineAndFollowsTheSelection) {
 TEST_F(CmdLineTest, TheWindowIsAToolWindowOfTheMainWindow) {
   M->show();
   M->actShowCmdLine->trigger();
+  WaitForProbes(M);
   EXPECT_EQ(FormCmdLine->parentWidget(), M);
   EXPECT_TRUE(FormCmdLine->windowFlags().testFlag(Qt::Tool));
   EXPECT_FALSE(FormCmdLine->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

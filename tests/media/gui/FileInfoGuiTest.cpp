@@ -158,6 +158,7 @@ TEST_F(FileInfoWindow, F10ShowsTheSelectedEntryAndFollowsBothLists) {
   M->lv->clearSelection();
 
   M->actShowHideFileInfo->trigger();
+  WaitForProbes(M);
   ASSERT_TRUE(W()->isVisible());
   EXPECT_TRUE(M->lv->topLevelItem(0)->isSelected());  // the first row was selected for it
   EXPECT_EQ(W()->lblFileName->text(), QStringLiteral("first.ape"));
@@ -180,12 +181,14 @@ TEST_F(FileInfoWindow, F10ShowsTheSelectedEntryAndFollowsBothLists) {
       "FILE \"disc image.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
       "  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n"));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 2);
   M->lvCue->setCurrentItem(M->lvCue->topLevelItem(1));
   EXPECT_EQ(W()->lblFileName->text(), QStringLiteral("disc image.wav"));
 
   // Hidden, the window no longer follows.
   M->actShowHideFileInfo->trigger();
+  WaitForProbes(M);
   EXPECT_FALSE(W()->isVisible());
   W()->ClearAll();
   M->lvCue->setCurrentItem(M->lvCue->topLevelItem(0));
@@ -202,9 +205,11 @@ TEST_F(FileInfoWindow, F10OnTheCuePageShowsTheTracksAudioFile) {
       "FILE \"disc image.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
       "  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n"));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 2);
   M->lvCue->clearSelection();
   M->actShowHideFileInfo->trigger();
+  WaitForProbes(M);
   ASSERT_TRUE(W()->isVisible());
   EXPECT_EQ(W()->lblFileName->text(), QStringLiteral("disc image.wav"));
   EXPECT_EQ(W()->lblDirectory->text(), tmp.path());
@@ -220,6 +225,7 @@ TEST_F(FileInfoWindow, WithoutFFmpegF10WarnsAndTheWindowStaysEmpty) {
   AppParams.ToolsDir = P(QStringLiteral("no-tools"));
   qputenv("PATH", QByteArray());
   M->actShowHideFileInfo->trigger();
+  WaitForProbes(M);
   qputenv("PATH", path);
   AppParams = saved;
   EXPECT_TRUE(W()->isVisible());
@@ -324,6 +330,7 @@ TEST_F(FileInfoWindow, Screenshot) {
   M->show();
   M->AddToList(ape);
   M->actShowHideFileInfo->trigger();
+  WaitForProbes(M);
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   W()->grab().save(QString(shot).replace(QStringLiteral(".png"), QStringLiteral("_fileinfo.png")));
 }
