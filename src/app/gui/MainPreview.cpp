@@ -45,10 +45,10 @@ void TFormMain::actShowCmdLineExecute(QObject *Sender) {
   const TEncodingParams ep = EncodingParams;
   fPreviewProbe->Start(ep.fIn, ep.ffmpeg, [this, c, ep](const TVideoFileInfo &probed) {
     if (!FormCmdLine) return;
+    // ep.li only tells the builder that a CUE row is given; it is never read through.
     TEncodingParams params = ep;
     params.InputSeconds = probed.Seconds;
     ::GetEncodingParams(c, params);
-    params.li = nullptr;
     FormCmdLine->ShowCommandLine(CommandLineText(c, params));
   });
 }
@@ -72,15 +72,14 @@ void TFormMain::actPlayExecute() {
   ep.li = track ? row : nullptr;
   const TEncoderControls c = EncoderControlsFor(ep);
   ::GetEncodingParams(c, ep);
-  ep.li = nullptr;
   const int percent = PreviewStartPercent;
   const bool fromPercent = bPreviewFromPercent;
   // The player starts once the probe has told the input's length; the window stays
   // responsive meanwhile.
   fPreviewProbe->Start(input, ep.ffmpeg, [this, c, ep, input, percent,
                                           fromPercent](const TVideoFileInfo &probed) {
+    // ep.li only tells the builder that a CUE row is given; it is never read through.
     TEncodingParams params = ep;
-    params.li = nullptr;
     params.fIn = input;
     params.InputSeconds = probed.Seconds;
     params.StartOffsetMs =
@@ -92,6 +91,7 @@ void TFormMain::actPlayExecute() {
     }
     // Outside the percentage menu the start comes from the time range again.
     ::GetEncodingParams(c, params);
+    params.li = nullptr;
     EncodingParams = params;
     try {
       StartPreview(params);
