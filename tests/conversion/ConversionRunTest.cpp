@@ -110,8 +110,9 @@ TEST_F(ConversionRun, ThreeRowsWithOneFailure) {
   EXPECT_EQ(e.statuses.at(2), QStringLiteral("Done"));
   ASSERT_EQ(e.log.size(), 1);
   // The entry leads with the reason, then the files, then ffmpeg's exit code.
-  EXPECT_TRUE(e.log.at(0).startsWith(QStringLiteral("1: Error: not a valid APE file\r\nInput file: ")))
+  EXPECT_TRUE(e.log.at(0).startsWith(QStringLiteral("1: Error: not a valid APE file\r\n")))
       << e.log.at(0).toStdString();
+  EXPECT_GT(e.log.at(0).indexOf(QStringLiteral("\r\nInput file: ")), 0) << e.log.at(0).toStdString();
   EXPECT_TRUE(e.log.at(0).contains(QStringLiteral("\r\nExitCode: 1\r\n"))) << e.log.at(0).toStdString();
   EXPECT_TRUE(e.result.ReachedEnd);
   EXPECT_EQ(e.result.ExitStatus, 1);

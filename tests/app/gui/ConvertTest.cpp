@@ -228,11 +228,14 @@ TEST_F(ConvertTest, FailingRowIsLoggedAndLeavesNoOutput) {
   const QString log = FormErrors->LogLines().join(QLatin1Char('\n'));
   EXPECT_EQ(log.count(QStringLiteral("Error # ")), 1);
   EXPECT_TRUE(log.contains(QStringLiteral("Error # 1"))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("ExitCode: ") + Status(0).mid(7).chopped(1) +
-                           QStringLiteral("\nInput file: ") + P(QStringLiteral("broken.ape")) +
-                           QStringLiteral("\nOutput file: ") +
-                           P(QStringLiteral("new/out/broken.mp3"))))
-      << log.toStdString();
+  // The entry leads with the reason, then the files, then ffmpeg's exit code.
+  const qsizetype reasonAt = log.indexOf(QStringLiteral("\nError: not a valid APE file\n"));
+  const qsizetype filesAt =
+      log.indexOf(QStringLiteral("\nInput file: ") + P(QStringLiteral("broken.ape")) +
+                  QStringLiteral("\nOutput file: ") + P(QStringLiteral("new/out/broken.mp3")) +
+                  QStringLiteral("\nExitCode: 1\n"));
+  EXPECT_GE(reasonAt, 0) << log.toStdString();
+  EXPECT_GT(filesAt, reasonAt) << log.toStdString();
   // ffmpeg's line that names the input with the reason stays in the entry.
   EXPECT_TRUE(log.contains(P(QStringLiteral("broken.ape")) +
                            QStringLiteral(": Invalid data found when processing input")))
