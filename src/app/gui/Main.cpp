@@ -562,6 +562,8 @@ void TFormMain::CreatePages() {
   lv->setColumnWidth(lvcFile, 180);
   lv->setColumnWidth(lvcDirectory, 120);
   lv->setColumnWidth(lvcSize, 76);
+  // However low the window, the list keeps room for about ten rows.
+  lv->setMinimumHeight(lv->fontMetrics().height() * 12);
   lv->headerItem()->setTextAlignment(lvcSize, Qt::AlignRight | Qt::AlignVCenter);
   lv->headerItem()->setTextAlignment(lvcStatus, Qt::AlignCenter);
   filesLayout->addWidget(lv);
@@ -1399,6 +1401,11 @@ QSize TFormMain::StartSize() {
   // Room for the file names and folders beside the settings column: the minimum and some,
   // within the screen.
   QSize start = minimumSize() + QSize(260, 90);
+  // As high as the settings column with its panels open, so nothing in it needs scrolling
+  // at first.
+  const int above = menuBar()->sizeHint().height() + tbMain->sizeHint().height();
+  start.setHeight(std::max(start.height(), above + cpg->widget()->sizeHint().height() +
+                                               2 * cpg->frameWidth() + 16));
   if (const QScreen *s = screen()) {
     const QSize frame = frameGeometry().size() - size();
     start = start.boundedTo((s->availableGeometry().size() - frame) * 0.95);
