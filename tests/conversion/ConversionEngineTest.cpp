@@ -258,7 +258,7 @@ TEST_F(Engine, ToolThatReportsNoAudioFails) {
       testsupport::StandInFFmpeg(tmp.path(), QStringLiteral("wrapper-ffmpeg"),
                                  QStringLiteral("open(args[-1], 'wb').write(b'not audio' * 1000)"));
   const TRunRecord rec = Run(dir, FileRows(dir, {QStringLiteral("a.ape")}), 1, wrapper);
-  EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Error (ffmpeg reported no audio written)")});
+  EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Error: ffmpeg reported no audio written")});
   EXPECT_EQ(rec.logs.size(), 1);
   EXPECT_EQ(ReadFile(dir + QStringLiteral("/a.mp3")), QByteArray("old a"));
   EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("a.mp3")}));
@@ -277,19 +277,19 @@ TEST_F(Engine, NamesTakenOnlyByFailedRowsAreFree) {
   } cases[] = {
       {TOverwriteParams::opSkip,
        "bg",
-       {QStringLiteral("Error"), QStringLiteral("Done")},
+       {QStringLiteral("Error: not a valid APE file"), QStringLiteral("Done")},
        {QStringLiteral("x.mp3")}},
       {TOverwriteParams::opRename,
        "bg",
-       {QStringLiteral("Error"), QStringLiteral("Done")},
+       {QStringLiteral("Error: not a valid APE file"), QStringLiteral("Done")},
        {QStringLiteral("x.mp3")}},
       {TOverwriteParams::opSkip,
        "gbg",
-       {QStringLiteral("Done"), QStringLiteral("Error"), QStringLiteral("Skipped")},
+       {QStringLiteral("Done"), QStringLiteral("Error: not a valid APE file"), QStringLiteral("Skipped")},
        {QStringLiteral("x.mp3")}},
       {TOverwriteParams::opRename,
        "gbg",
-       {QStringLiteral("Done"), QStringLiteral("Error"), QStringLiteral("OK - Renamed")},
+       {QStringLiteral("Done"), QStringLiteral("Error: not a valid APE file"), QStringLiteral("OK - Renamed")},
        {QStringLiteral("x.mp3"), QStringLiteral("x_001.mp3")}},
   };
   int n = 0;
@@ -308,10 +308,7 @@ TEST_F(Engine, NamesTakenOnlyByFailedRowsAreFree) {
         names.append(name);
       }
       const TRunRecord rec = Run(dir, FileRows(dir, names), parallel);
-      QStringList statuses;  // ffmpeg's exit code aside
-      for (const QString &st : rec.statuses)
-        statuses.append(st.startsWith(QLatin1String("Error (")) ? QStringLiteral("Error") : st);
-      EXPECT_EQ(statuses, c.Statuses) << c.Rows << " " << parallel;
+      EXPECT_EQ(rec.statuses, c.Statuses) << c.Rows << " " << parallel;
       QStringList made;
       for (const QString &f : rec.files)
         if (f.endsWith(QLatin1String(".mp3"))) made.append(f);
