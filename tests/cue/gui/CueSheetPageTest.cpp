@@ -491,6 +491,7 @@ TEST_F(CueSheetPage, ImageWithItsSheetOpensFromTheDialogAndByDrop) {
   EXPECT_FALSE(M->IsCue());
   M->pcMain->setCurrentWidget(M->tsCUE);
   M->DropFiles({flac});
+  WaitForProbes(M);
   EXPECT_TRUE(M->IsCue());
   EXPECT_EQ(M->lblCueFile->text(), flac);
   EXPECT_EQ(M->lvCue->topLevelItemCount(), 3);

@@ -170,6 +170,7 @@ TEST_F(FileInfoWindow, F10ShowsTheSelectedEntryAndFollowsBothLists) {
   EXPECT_TRUE(W()->val->item(0, 1)->text().startsWith(QStringLiteral("Audio: pcm_s16le")));
 
   M->lv->setCurrentItem(M->lv->topLevelItem(1));
+  WaitForProbes(M);
   EXPECT_EQ(W()->lblFileName->text(), QStringLiteral("second.ape"));
   EXPECT_EQ(W()->lblChannels->text(), QStringLiteral("1"));
 
@@ -184,6 +185,7 @@ TEST_F(FileInfoWindow, F10ShowsTheSelectedEntryAndFollowsBothLists) {
   WaitForProbes(M);
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 2);
   M->lvCue->setCurrentItem(M->lvCue->topLevelItem(1));
+  WaitForProbes(M);
   EXPECT_EQ(W()->lblFileName->text(), QStringLiteral("disc image.wav"));
 
   // Hidden, the window no longer follows.
