@@ -93,10 +93,13 @@ TEST_F(RunResult, TheErrorLogLeadsWithTheReasonAndOpensAtTheNewestEntry) {
   for (int i = 0; i < lines.size(); ++i) {
     if (!lines.at(i).startsWith(QStringLiteral("Error # "))) continue;
     ++entries;
-    // "Error # N", ten hyphens, the date, then the reason, the input, the output.
-    ASSERT_LT(i + 5, lines.size());
+    // "Error # N", ten hyphens, the date, then the reason (with ffmpeg's line about the
+    // cause), the input, the output, and only then ffmpeg's console.
+    ASSERT_LT(i + 6, lines.size());
     EXPECT_EQ(lines.at(i + 3), QStringLiteral("Error: not a valid APE file"));
-    EXPECT_TRUE(lines.at(i + 4).startsWith(QStringLiteral("Input file: "))) << i;
+    EXPECT_TRUE(lines.at(i + 4).startsWith(QStringLiteral("ffmpeg: "))) << i;
+    EXPECT_TRUE(lines.at(i + 5).startsWith(QStringLiteral("Input file: "))) << i;
+    EXPECT_TRUE(lines.at(i + 6).startsWith(QStringLiteral("Output file: "))) << i;
   }
   EXPECT_EQ(entries, 6);
   EXPECT_FALSE(FormErrors->me->toPlainText().contains(QStringLiteral(".part.")));

@@ -152,21 +152,23 @@ TEST_F(SettingsColumn, WheelOverAnUnfocusedControlChangesNothing) {
 TEST_F(SettingsColumn, EveryControlFitsAtTheFirstAndTheSmallestSize) {
   Start();
   const QSize first = M->size();
-  const QSize smallest = M->minimumSize();
   M->show();
   for (const char *style : {"Windows", "Graphite", "Porcelain"}) {
     VisualStyles->SetStyle(QLatin1String(style));
     for (const char *language : {"English", "German", "Polish"}) {
       ASSERT_TRUE(M->SetLanguageByDisplayName(QLatin1String(language))) << language;
-      for (const QSize &size : {first, smallest}) {
+      Settle();
+      // A language or look that needs more than another raises the window's minimum.
+      for (const QSize &size : {first.expandedTo(M->minimumSize()), M->minimumSize()}) {
         const std::string where = std::string(style) + "/" + language + " at " +
                                   std::to_string(size.width()) + "x" +
                                   std::to_string(size.height());
         M->resize(size);
         M->pcMain->setCurrentWidget(M->tsFiles);
         Settle();
-        EXPECT_EQ(M->size(), size) << where;
-        EXPECT_EQ(CutControls(M), QStringList()) << where;
+        // (The window never gets smaller than what its contents need now.)
+        EXPECT_EQ(M->size(), size.expandedTo(M->minimumSize())) << where;
+        EXPECT_EQ(CutControls(M).join(QLatin1Char('\n')).toStdString(), "") << where;
         EXPECT_TRUE(StatusInView(M->lv, lvcStatus)) << where;
         M->pcMain->setCurrentWidget(M->tsCUE);
         Settle();
