@@ -36,6 +36,8 @@ class ProbeResponsiveness : public TMainWindowFixture {
                        "        time.sleep(0.1)\n"
                        "os.execv(ffmpeg, [ffmpeg] + args)"));
     ASSERT_TRUE(testsupport::MakeSine(P(QStringLiteral("image.wav")), 7.0));
+    // The file list takes APE files (WAVE data under that name is read by its contents).
+    ASSERT_TRUE(QFile::copy(P(QStringLiteral("image.wav")), P(QStringLiteral("song.ape"))));
   }
   void TearDown() override {
     AppParams.ffmpeg.clear();
@@ -67,7 +69,6 @@ TEST_F(ProbeResponsiveness, TheEventLoopRunsWhileASlowProbeRuns) {
   const TStarter starters[] = {
       {"file information",
        [&] {
-         M->AddToList(P(QStringLiteral("image.wav")));
          M->lv->setCurrentItem(M->lv->topLevelItem(0));
          M->actShowHideFileInfo->trigger();
        },
@@ -75,6 +76,7 @@ TEST_F(ProbeResponsiveness, TheEventLoopRunsWhileASlowProbeRuns) {
       {"preview",
        [&] {
          AppParams.ffplay = ffplay;
+         M->lv->setCurrentItem(M->lv->topLevelItem(0));
          M->actPlay->trigger();
        },
        [&] { return QFile::exists(played); }},
@@ -85,8 +87,9 @@ TEST_F(ProbeResponsiveness, TheEventLoopRunsWhileASlowProbeRuns) {
        },
        [&] { return !M->lblCueDiscInfo_Duration->text().isEmpty(); }},
   };
+  M->AddToList(P(QStringLiteral("song.ape")));
+  ASSERT_EQ(M->lv->topLevelItemCount(), 1);
   for (const TStarter &s : starters) {
-    M->AddToList(P(QStringLiteral("image.wav")));
     QFile::remove(P(QStringLiteral("started")));
     QFile::remove(P(QStringLiteral("release")));
     bool answered = false, whileProbing = false;
