@@ -46,9 +46,9 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/OutputFormats.h"
 #include "conversion/gui/CmdLine.h"
-#include "media/gui/WindowProbe.h"
 #include "cue/CueTrackModel.h"
 #include "cue/gui/CueTracks.h"
+#include "media/gui/WindowProbe.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
 #include "settings/FileList.h"
@@ -1171,7 +1171,9 @@ void TFormMain::FitListMinimumWidths() {
 
 void TFormMain::KeepStatusInView() {
   // The file name column is the user's to size, but never so wide that the Status column
-  // leaves the list: the folder column gives way first, then the file name.
+  // leaves the list: the folder column gives way first, then the file name. A hidden list
+  // has no width of its own yet (widths restored at the start): it is fitted when shown.
+  if (!lv->isVisible()) return;
   const QHeaderView *h = lv->header();
   int others = 0;
   for (int c = 0; c < lv->columnCount(); ++c)
@@ -1404,8 +1406,8 @@ QSize TFormMain::StartSize() {
   // As high as the settings column with its panels open, so nothing in it needs scrolling
   // at first.
   const int above = menuBar()->sizeHint().height() + tbMain->sizeHint().height();
-  start.setHeight(std::max(start.height(), above + cpg->widget()->sizeHint().height() +
-                                               2 * cpg->frameWidth() + 16));
+  start.setHeight(std::max(
+      start.height(), above + cpg->widget()->sizeHint().height() + 2 * cpg->frameWidth() + 16));
   if (const QScreen *s = screen()) {
     const QSize frame = frameGeometry().size() - size();
     start = start.boundedTo((s->availableGeometry().size() - frame) * 0.95);
