@@ -285,11 +285,13 @@ TEST_F(Engine, NamesTakenOnlyByFailedRowsAreFree) {
        {QStringLiteral("x.mp3")}},
       {TOverwriteParams::opSkip,
        "gbg",
-       {QStringLiteral("Done"), QStringLiteral("Error: not a valid APE file"), QStringLiteral("Skipped")},
+       {QStringLiteral("Done"), QStringLiteral("Error: not a valid APE file"),
+        QStringLiteral("Skipped")},
        {QStringLiteral("x.mp3")}},
       {TOverwriteParams::opRename,
        "gbg",
-       {QStringLiteral("Done"), QStringLiteral("Error: not a valid APE file"), QStringLiteral("OK - Renamed")},
+       {QStringLiteral("Done"), QStringLiteral("Error: not a valid APE file"),
+        QStringLiteral("OK - Renamed")},
        {QStringLiteral("x.mp3"), QStringLiteral("x_001.mp3")}},
   };
   int n = 0;
@@ -409,7 +411,7 @@ struct TFailureCase {
   const char *name;
   std::function<QString(const QString &dir)> input;  // makes the input, returns its name
   QString ffmpeg;
-  const char *reason;  // part of the status; empty: an exit code
+  const char *reason;     // part of the status; empty: an exit code
   TJobReason failReason;  // the row fails before it starts
 };
 

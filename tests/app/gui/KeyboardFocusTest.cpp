@@ -45,7 +45,8 @@ class KeyboardFocus : public TProgramFolderFixture {
  protected:
   void SetUp() override {
     TProgramFolderFixture::SetUp();
-    CopyTree(QStringLiteral(VELMORA_SOURCE_DIR "/resources/styles"), Path(QStringLiteral("styles")));
+    CopyTree(QStringLiteral(VELMORA_SOURCE_DIR "/resources/styles"),
+             Path(QStringLiteral("styles")));
     Start();
   }
   QString Sheet() {

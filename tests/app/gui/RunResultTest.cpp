@@ -40,7 +40,8 @@ class RunResult : public TProgramFolderFixture {
   }
   QString Sine(const QString &name, double seconds = 1.0) {
     const QString path = Path(name);
-    EXPECT_TRUE(testsupport::MakeSine(path, seconds, {QStringLiteral("-f"), QStringLiteral("wav")}));
+    EXPECT_TRUE(
+        testsupport::MakeSine(path, seconds, {QStringLiteral("-f"), QStringLiteral("wav")}));
     return path;
   }
   QString Status(int row) const { return M->lv->topLevelItem(row)->text(lvcStatus); }
@@ -110,7 +111,8 @@ TEST_F(RunResult, TheErrorLogLeadsWithTheReasonAndOpensAtTheNewestEntry) {
   // Its first line is the first one in view (or, with the log scrolled to its end, in view).
   const QPlainTextEdit *memo = FormErrors->me;
   const int top = memo->cursorForPosition(QPoint(4, 4)).blockNumber();
-  const int bottom = memo->cursorForPosition(QPoint(4, memo->viewport()->height() - 4)).blockNumber();
+  const int bottom =
+      memo->cursorForPosition(QPoint(4, memo->viewport()->height() - 4)).blockNumber();
   if (memo->verticalScrollBar()->value() < memo->verticalScrollBar()->maximum())
     EXPECT_EQ(top, newest);
   else
@@ -132,7 +134,8 @@ TEST_F(RunResult, TheEndOfARunIsSaidWithoutAClick) {
   M->actConvert->trigger();
   EXPECT_FALSE(FormProgress->isVisible());
   ASSERT_TRUE(M->pnRunSummary->isVisibleTo(M));
-  EXPECT_EQ(M->pnRunSummary->lblSummary->text(), QStringLiteral("1 converted, 1 failed, 0 skipped"));
+  EXPECT_EQ(M->pnRunSummary->lblSummary->text(),
+            QStringLiteral("1 converted, 1 failed, 0 skipped"));
   EXPECT_TRUE(M->pnRunSummary->btnShowErrors->isVisibleTo(M));
   EXPECT_TRUE(M->pnRunSummary->btnOpenFolder->isVisibleTo(M));
   QString opened;
@@ -168,5 +171,6 @@ TEST_F(RunResult, ACueRunsProgressRowsNameTheTracks) {
     if (l->isVisibleTo(FormProgress)) shown.append(l->text());
   EXPECT_TRUE(shown.contains(QStringLiteral("01. Opening"))) << shown.join(u'|').toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("02. Middle"))) << shown.join(u'|').toStdString();
-  for (const QString &s : shown) EXPECT_FALSE(s.contains(QStringLiteral("disc image"))) << s.toStdString();
+  for (const QString &s : shown)
+    EXPECT_FALSE(s.contains(QStringLiteral("disc image"))) << s.toStdString();
 }

@@ -36,8 +36,8 @@ void Settle() {
 // One notch of the wheel, turned down over the middle of `w`.
 void Wheel(QWidget *w) {
   const QPointF pos(w->width() / 2.0, w->height() / 2.0);
-  QWheelEvent ev(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
-                 Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent ev(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                 Qt::NoScrollPhase, false);
   QApplication::sendEvent(w, &ev);
 }
 
@@ -81,10 +81,10 @@ QStringList CutControls(TFormMain *M) {
     }
     const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
     if (r.left() < 0 || r.right() >= viewport->width() || w->width() < needed)
-      cut.append(w->objectName() + QLatin1Char('[') + QString::fromLatin1(w->metaObject()->className()) +
-                 QStringLiteral("] x=") + QString::number(r.left()) + QStringLiteral(" w=") +
-                 QString::number(w->width()) + QStringLiteral(" needs ") +
-                 QString::number(needed) + QStringLiteral(" of ") +
+      cut.append(w->objectName() + QLatin1Char('[') +
+                 QString::fromLatin1(w->metaObject()->className()) + QStringLiteral("] x=") +
+                 QString::number(r.left()) + QStringLiteral(" w=") + QString::number(w->width()) +
+                 QStringLiteral(" needs ") + QString::number(needed) + QStringLiteral(" of ") +
                  QString::number(viewport->width()));
   }
   return cut;
@@ -101,7 +101,8 @@ class SettingsColumn : public TProgramFolderFixture {
  protected:
   void SetUp() override {
     TProgramFolderFixture::SetUp();
-    CopyTree(QStringLiteral(VELMORA_SOURCE_DIR "/resources/styles"), Path(QStringLiteral("styles")));
+    CopyTree(QStringLiteral(VELMORA_SOURCE_DIR "/resources/styles"),
+             Path(QStringLiteral("styles")));
   }
 };
 
