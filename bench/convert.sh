@@ -19,6 +19,10 @@
 #   verify  the proof of the 60-minute image: the checksums of all 15 tracks (in the three gap
 #           layouts of rip logs and as the sheet cuts them) from one decode (bench_verify),
 #           against ffmpeg decoding the image once to nothing and once to PCM
+#   proof   the 60-minute split to WAV and to MP3 with the proof of its tracks (-VERIFY) and
+#           without it (-VERIFY=OFF): wall and CPU time (Velmora and its children), the ffmpeg
+#           runs that decoded to PCM, against one ffmpeg decoding the image to PCM. The other
+#           split sections run with -VERIFY=OFF: they time the split itself.
 #
 # Every command runs once per round, in turn, so a slower spell of the machine hits all of
 # them alike; the figures are medians over the rounds. The machine's load average is printed
@@ -35,7 +39,7 @@ RUNS=${RUNS:-3}
 SCALE=${SCALE:-1}
 PARALLEL=${PARALLEL:--1}
 SECTIONS=("$@")
-[ ${#SECTIONS[@]} -gt 0 ] || SECTIONS=(batch tiny cue series listfill verify)
+[ ${#SECTIONS[@]} -gt 0 ] || SECTIONS=(batch tiny cue series listfill verify proof)
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Everything is built up front, so no build runs beside the timed commands.
@@ -95,7 +99,8 @@ velmora() { # profile outdir inputs...
   shift 2
   rm -rf "$out" && mkdir -p "$out"
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$APP/velmora" -AUTOCONVERT -AUTOCLOSE \
-    -SILENT=2 -OVERWRITE=OVERWRITE -PROFILE="$prof" -OUTDIR="$out" "$@" 2>>"$W/velmora.log"
+    -SILENT=2 -OVERWRITE=OVERWRITE -PROFILE="$prof" -OUTDIR="$out" ${VERIFY:--VERIFY=OFF} "$@" \
+    2>>"$W/velmora.log"
 }
 
 # Runs a file of commands (one per line) one after the other, or $2 at a time.
@@ -301,6 +306,49 @@ if in_sections verify; then
   report
   echo "  decodes per proof: $(awk '{print $2}' "$W/verify.log" | sort -u | tr '\n' ' ')(ranges: $(awk '{print $6}' "$W/verify.log" | sort -u | tr '\n' ' '))"
   echo "  target: Velmora proof / ffmpeg decoding to PCM <= 1.25: the proof costs one decode of the image"
+fi
+
+if in_sections proof; then
+  make_images
+  img=$W/images/image60.flac
+  d=$W/proof
+  mkdir -p "$d"
+  # ffmpeg, noting each run that decodes to PCM (the proof's decodes) in decodes.log.
+  printf '#!/bin/sh\ncase " $* " in *" s16le "*) echo decode >>"%s/decodes.log" ;; esac\nexec ffmpeg "$@"\n' "$d" >"$d/ffmpeg"
+  chmod +x "$d/ffmpeg"
+  # wall and CPU seconds (user + system of the command and every child it waited for)
+  clock() {
+    local TIMEFORMAT='%R %U %S'
+    { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ printf "%.2f %.2f\n", $1, $2 + $3 }'
+  }
+  decode_pcm() { ffmpeg -nostdin -v error -i "$img" -f s16le -ac 2 -ar 44100 - >/dev/null; }
+  section "Proof of a split: $(secs 3600) s image, 15 tracks"
+  printf '  %-34s %9s %9s %9s\n' "" "wall s" "CPU s" "decodes"
+  declare -A WALL CPU DEC
+  for ((r = 1; r <= RUNS; r++)); do
+    read -r w c < <(clock decode_pcm)
+    WALL[decode]+=" $w"; CPU[decode]+=" $c"
+    for fmt in WAV MP3; do
+      for v in OFF ON; do
+        : >"$d/decodes.log"
+        VERIFY=-VERIFY=$v
+        read -r w c < <(clock velmora "Bench$fmt" "$d/out" -FFMPEG="$d/ffmpeg" "${img%.flac}.cue")
+        unset VERIFY
+        WALL[$fmt$v]+=" $w"; CPU[$fmt$v]+=" $c"; DEC[$fmt$v]+=" $(wc -l <"$d/decodes.log")"
+      done
+    done
+  done
+  printf '  %-34s %9s %9s %9s\n' "ffmpeg decoding the image to PCM" "$(median "${WALL[decode]}")" "$(median "${CPU[decode]}")" 1
+  for fmt in WAV MP3; do
+    for v in OFF ON; do
+      printf '  %-34s %9s %9s %9s\n' "split to $fmt, -VERIFY=$v" "$(median "${WALL[$fmt$v]}")" "$(median "${CPU[$fmt$v]}")" "$(median "${DEC[$fmt$v]}")"
+    done
+    printf '  %-34s %9s %9s\n' "  the proof's cost, in decodes" \
+      "$(ratio "$(awk -v a="$(median "${WALL[${fmt}ON]}")" -v b="$(median "${WALL[${fmt}OFF]}")" 'BEGIN{print a-b}')" "$(median "${WALL[decode]}")")" \
+      "$(ratio "$(awk -v a="$(median "${CPU[${fmt}ON]}")" -v b="$(median "${CPU[${fmt}OFF]}")" 'BEGIN{print a-b}')" "$(median "${CPU[decode]}")")"
+  done
+  echo "  target: the proof costs at most one more decode of the image (CPU; checksums included <= 1.25)"
+  rm -rf "$d"
 fi
 
 if in_sections listfill; then

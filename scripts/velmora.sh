@@ -6,10 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # mediainfo (the command-line tool) is only the reference the file-information tests compare with;
-# flac (flac, metaflac) and opus-tools (opusinfo) only check the files the tag tests write.
+# flac (flac, metaflac) and opus-tools (opusinfo) only check the files the tag tests write;
+# parallel (GNU parallel) runs the tests of a library converted in slices.
 PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev
           ffmpeg libmediainfo0v5 libuchardet-dev zlib1g-dev libtag1-dev libebur128-dev
-          python3-mutagen xvfb xauth mediainfo desktop-file-utils flac opus-tools)
+          python3-mutagen xvfb xauth mediainfo desktop-file-utils flac opus-tools parallel)
 
 install_missing() {
   local missing=()

@@ -4,6 +4,7 @@
 #include "app/gui/Application.h"
 #include "conversion/Unattended.h"
 #include "platform/Platform.h"
+#include "platform/net/NetFetcher.h"
 #include "settings/PROCS.h"
 
 int main(int argc, char **argv) {
@@ -13,16 +14,18 @@ int main(int argc, char **argv) {
   const TInfoRequest info = InfoRequestOf(given);
   if (info != TInfoRequest::None) return PrintInfo(info, QStringLiteral(VELMORA_VERSION));
 
-  // An unattended conversion on a machine without a screen builds no window: the run of the
-  // command-line program.
-  if (WantsAutoConvert(given) && !platform::HasDisplay()) {
+  // An unattended conversion on a machine without a screen, and the plan of a run, build no
+  // window: the run of the command-line program.
+  if ((WantsAutoConvert(given) && !platform::HasDisplay()) || WantsPlan(given)) {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Velmora"));
-    return RunUnattended(ArgumentsOf(argc, argv));
+    TNetFetcher network;
+    return RunUnattended(ArgumentsOf(argc, argv), &network);
   }
 
   TVelmoraApplication app(argc, argv);
   // Read again: the application object has taken Qt's own options (-platform, -style ...)
   // out of argv, and they are not files to add.
-  return RunVelmora(ArgumentsOf(argc, argv));
+  TNetFetcher network;
+  return RunVelmora(ArgumentsOf(argc, argv), &network);
 }

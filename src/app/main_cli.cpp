@@ -7,6 +7,7 @@
 
 #include "conversion/Unattended.h"
 #include "platform/Platform.h"
+#include "platform/net/NetFetcher.h"
 #include "settings/PROCS.h"
 
 int main(int argc, char **argv) {
@@ -18,5 +19,7 @@ int main(int argc, char **argv) {
 
   QCoreApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Velmora"));
-  return RunUnattended(ArgumentsOf(argc, argv));
+  // The network, for the AccurateRip lookup of a split (asked only when allowed).
+  TNetFetcher network;
+  return RunUnattended(ArgumentsOf(argc, argv), &network);
 }

@@ -3,13 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "platform/Platform.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 
 QString MakeUniqueFileName(const QString &name, const QString &separator, int digits,
-                           const TNameTaken &taken) {
+                           const TNameTaken &taken, TRenameCounters *counters) {
   const TNameTaken isTaken =
       taken ? taken : TNameTaken([](const QString &n) { return QFileInfo::exists(n); });
   if (!isTaken(name)) return name;
@@ -20,11 +21,14 @@ QString MakeUniqueFileName(const QString &name, const QString &separator, int di
   const QString folder = name.left(slash + 1);
   const QString base =
       FitFileNameBase(hasExt ? name.mid(slash + 1, dot - slash - 1) : name.mid(slash + 1), ext);
-  for (int i = 1; i <= 100000; ++i) {
+  for (int i = counters ? std::max(1, counters->value(name, 1)) : 1; i <= 100000; ++i) {
     const QString candidate =
         folder + base + separator + PadLeft(QString::number(i), digits, QLatin1Char('0')) + ext;
-    if (!isTaken(candidate)) return candidate;
+    if (isTaken(candidate)) continue;
+    if (counters) counters->insert(name, i + 1);
+    return candidate;
   }
+  if (counters) counters->insert(name, 100001);
   return {};
 }
 
@@ -89,6 +93,8 @@ TOverwriteParams EffectiveOverwritePolicy(const TRunParams &run, int cbOutputExi
       return TOverwriteParams::opOverwrite;
     case 2:
       return TOverwriteParams::opSkip;
+    case 3:
+      return TOverwriteParams::opUpdate;
     default:
       return TOverwriteParams::opRename;
   }
@@ -102,7 +108,7 @@ bool IsSameFile(const QString &a, const QString &b) {
 }
 
 TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverwriteParams policy,
-                                   const TNameTaken &taken) {
+                                   const TNameTaken &taken, TRenameCounters *counters) {
   const TNameTaken isTaken = [&taken](const QString &n) {
     return QFileInfo::exists(n) || (taken && taken(n));
   };
@@ -111,12 +117,13 @@ TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverw
     case TOverwriteParams::opSkip:
       return TOutputExists::Skipped;
     case TOverwriteParams::opOverwrite:
+    case TOverwriteParams::opUpdate:  // an output that is not up to date is replaced
       if (IsSameFile(output, input))
-        output = MakeUniqueFileName(output, QStringLiteral("_"), 3, isTaken);
+        output = MakeUniqueFileName(output, QStringLiteral("_"), 3, isTaken, counters);
       return TOutputExists::Overwritten;
     case TOverwriteParams::opRename:
     default:
-      output = MakeUniqueFileName(output, QStringLiteral("_"), 3, isTaken);
+      output = MakeUniqueFileName(output, QStringLiteral("_"), 3, isTaken, counters);
       return TOutputExists::Renamed;
   }
 }

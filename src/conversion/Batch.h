@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -14,13 +15,18 @@
 // Tells whether a file name is taken (by a file on disk, or by an output planned earlier).
 using TNameTaken = std::function<bool(const QString &)>;
 
+// Where the search for a free numbered name goes on, by name: while a run is planned taken
+// names never come free, so the next search for a name starts after the number found last,
+// and many outputs of one name cost no more than one each.
+using TRenameCounters = QHash<QString, int>;
+
 // `name` itself when it is not taken; else the first free base + separator + counter +
 // extension (counter 1 .. 100000, zero-padded to `digits`): a.mp3 -> a_001.mp3. The extension
 // starts at the last dot of the file name, also at its start (".mp3" -> "_001.mp3"); a base
 // too long for the folder is shortened. Empty when every name is taken. Without `taken`, a
 // name is taken when such a file exists.
 QString MakeUniqueFileName(const QString &name, const QString &separator, int digits,
-                           const TNameTaken &taken = {});
+                           const TNameTaken &taken = {}, TRenameCounters *counters = nullptr);
 
 // Where the output of one row goes.
 struct TOutputNaming {
@@ -58,7 +64,7 @@ TOutputPlan PlanOutputFile(const TOutputNaming &naming, const QString &input,
 enum class TOutputExists { NotExisting, Skipped, Overwritten, Renamed };
 
 // The policy in force: the command line's when it gave one, else the settings box index
-// (0 rename, 1 overwrite, 2 skip, anything else rename).
+// (0 rename, 1 overwrite, 2 skip, 3 update, anything else rename).
 TOverwriteParams EffectiveOverwritePolicy(const TRunParams &run, int cbOutputExistsIndex);
 
 // Applies the policy to `output` (which may be changed). The input is never overwritten:
@@ -66,7 +72,8 @@ TOverwriteParams EffectiveOverwritePolicy(const TRunParams &run, int cbOutputExi
 // `output` afterwards means no free name was found; the row is then skipped. `taken` adds
 // names planned for earlier rows of the run to the files on disk.
 TOutputExists ApplyOverwritePolicy(QString &output, const QString &input, TOverwriteParams policy,
-                                   const TNameTaken &taken = {});
+                                   const TNameTaken &taken = {},
+                                   TRenameCounters *counters = nullptr);
 
 // The same file on disk: the same path, or the same device and inode (a link, a hard link).
 bool IsSameFile(const QString &a, const QString &b);

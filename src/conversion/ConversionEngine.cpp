@@ -4,13 +4,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "conversion/JobConsole.h"
+#include "conversion/OutputCheck.h"
 #include "conversion/OutputFiles.h"
 #include "platform/Platform.h"
 #include "process/ErrorLog.h"
@@ -78,6 +79,7 @@ TConversionEngine::~TConversionEngine() {
   // here. Nothing unfinished stays behind: the temporary files of rows not yet reported go.
   fGraceTimer->stop();
   for (std::size_t i = 0; i < fSlots.size(); ++i) {
+    if (!fSlots[i]) continue;
     TSlot &s = *fSlots[i];
     s.Job.reset();
     if (s.Started && static_cast<int>(i) >= fNextToReport)
@@ -104,6 +106,7 @@ void TConversionEngine::Fail(const QString &error) {
   // No grace period: the run cannot go on. The children are gone before their temporary
   // files are removed, so none can write one again; their ends are not reported.
   for (std::size_t i = 0; i < fSlots.size(); ++i) {
+    if (!fSlots[i]) continue;  // not reached yet, or reported and gone
     TSlot &s = *fSlots[i];
     s.Job.reset();
     if (s.Started && static_cast<int>(i) >= fNextToReport)
@@ -114,8 +117,10 @@ void TConversionEngine::Fail(const QString &error) {
 
 void TConversionEngine::SetJobs(const QList<TConversionJob> &jobs) {
   fJobs = jobs;
+  // A job's slot is made when the job is reached and goes once it has been reported, so a
+  // long list costs no more than the jobs in flight.
   fSlots.clear();
-  for (int i = 0; i < fJobs.size(); ++i) fSlots.push_back(std::make_unique<TSlot>());
+  fSlots.resize(static_cast<std::size_t>(fJobs.size()));
 }
 
 void TConversionEngine::Run() {
@@ -137,12 +142,32 @@ void TConversionEngine::Start() {
   fPlaylist.clear();
   fOutputsMade = fFailures = 0;
   fLastTotal = -1;
+  fPlannedWeights = fReportedPlanned = fReportedActual = TWeights();
+  for (const TConversionJob &job : fJobs)
+    fPlannedWeights.Add(+1, TWeights::Of(job.ProgressSeconds));
+  if (fCheck)
+    connect(fCheck, &TOutputCheck::changed, this, [this] {
+      if (!fRunning) return;
+      ReportReady();
+      StartMore();
+    });
   StartMore();
 }
 
+int TConversionEngine::CheckChildren() const { return fCheck ? fCheck->RunningChildren() : 0; }
+
+bool TConversionEngine::WaitsForCheck(int i) const {
+  const TSlot &s = *fSlots[i];
+  const TConversionJob &job = fJobs.at(i);
+  return fCheck && !fAborting && s.Started && !s.StartFailed && !s.Aborted && s.ExitCode == 0 &&
+         !job.Skipped() && job.FailReason.isEmpty() && !fCheck->CanJudge(i);
+}
+
 void TConversionEngine::StartMore() {
-  while (!fAborting && fNextToStart < fJobs.size() && fRunningCount < fParallel) {
+  // The check's own children (the decode of the image) take places of their own.
+  while (!fAborting && fNextToStart < fJobs.size() && fRunningCount + CheckChildren() < fParallel) {
     const int i = fNextToStart++;
+    fSlots[i] = std::make_unique<TSlot>();
     const TConversionJob &job = fJobs.at(i);
     if (job.Skipped() || !job.FailReason.isEmpty()) {
       fSlots[i]->Ended = true;  // nothing to run: reported before the next row starts
@@ -185,8 +210,8 @@ void TConversionEngine::StartJob(int i) {
 }
 
 void TConversionEngine::ChildFailedToStart(int i, int code, const QString &message) {
+  if (!fSlots[i] || fSlots[i]->Ended) return;
   TSlot &slot = *fSlots[i];
-  if (slot.Ended) return;
   fStartErrorCode = code;
   fStartError = message;
   slot.StartFailed = true;
@@ -199,6 +224,7 @@ void TConversionEngine::ChildFailedToStart(int i, int code, const QString &messa
 }
 
 void TConversionEngine::ReadChild(int i, const QByteArray &bytes) {
+  if (!fSlots[i]) return;
   TSlot &s = *fSlots[i];
   if (!s.Console.Feed(bytes)) return;
   const TConversionJob &job = fJobs.at(i);
@@ -210,8 +236,8 @@ void TConversionEngine::ReadChild(int i, const QByteArray &bytes) {
 }
 
 void TConversionEngine::ChildEnded(int i, quint32 exitCode) {
+  if (!fSlots[i] || fSlots[i]->Ended) return;
   TSlot &s = *fSlots[i];
-  if (s.Ended) return;
   s.Console.Finish();
   s.WallMs = s.Clock.elapsed();
   s.ExitCode = exitCode;
@@ -221,6 +247,7 @@ void TConversionEngine::ChildEnded(int i, quint32 exitCode) {
   // The job has ended; it goes once its signal has returned.
   s.Job.release()->deleteLater();
   if (fRunningCount == 0) fGraceTimer->stop();
+  if (fCheck && !fAborting && exitCode == 0) fCheck->OutputWritten(i, fJobs.at(i).TempOutput);
   // The finished rows are reported before the next one starts: with one child at a time the
   // events come in the order of a run of one file after the other.
   ReportReady();
@@ -231,10 +258,16 @@ void TConversionEngine::ReportReady() {
   // A handler of jobFinished may call back (Abort); the outer call goes on reporting.
   if (fReporting || !fError.isEmpty()) return;
   fReporting = true;
-  while (fNextToReport < fNextToStart && fSlots[fNextToReport]->Ended) {
+  while (fNextToReport < fNextToStart && fSlots[fNextToReport]->Ended &&
+         !WaitsForCheck(fNextToReport)) {
     const int i = fNextToReport;
     const TJobResult r = Finalize(i);
+    const qint64 planned = fJobs.at(i).ProgressSeconds;
+    const qint64 secs = fSlots[i]->Progress.TotalSeconds;
+    fReportedPlanned.Add(+1, TWeights::Of(planned));
+    fReportedActual.Add(+1, TWeights::Of(secs > 0 ? secs : planned));
     ++fNextToReport;
+    fSlots[i].reset();
     Q_EMIT jobFinished(i, r);
     EmitTotal();
   }
@@ -327,14 +360,26 @@ TJobResult TConversionEngine::Finalize(int i) {
     reason = TJobReason();
   }
   QByteArray codePage;  // of APE tag texts that were not UTF-8
+  if (keep && fCheck && verdict == TJobVerdict::Ok) {
+    // The proof is decided on the temporary output, before the tag changes its bytes: an
+    // output that fails it is never placed.
+    r.Proof = fCheck->Judge(i, job.TempOutput);
+    if (r.Proof.Kind == TOutputVerdict::TKind::Failed) {
+      keep = false;
+      reason = TJobReason::Free(r.Proof.Reason);
+    }
+  }
   if (keep && job.Tag != TConversionJob::TTag::None) {
-    // The tag goes into the temporary file, so a failure leaves no untagged final file.
+    // The tag goes into the temporary file, so a failure leaves no untagged final file. Only
+    // a complete output carries the settings fingerprint: a later "Update" run makes a
+    // partial one again.
+    const QString fingerprint = verdict == TJobVerdict::Ok ? job.Fingerprint : QString();
     int error = 0;
     const int rc = job.Tag == TConversionJob::TTag::Ape
                        ? TagFromApe(job.Input, job.TempOutput, job.ParamsAudio, &r.LeftOutCovers,
-                                    {}, &error, &codePage)
+                                    {}, fingerprint, &error, &codePage)
                        : TagFromCue(job.TempOutput, job.CueTags, job.ParamsAudio, job.CoverFile,
-                                    &r.LeftOutCovers, {}, &error);
+                                    &r.LeftOutCovers, {}, fingerprint, &error);
     if (rc != 0) {
       keep = false;
       reason = FileStepReason(TReasonCode::TagNotWritten, error, folder);
@@ -414,38 +459,41 @@ TJobResult TConversionEngine::Finalize(int i) {
 void TConversionEngine::FinishRun() {
   fRunning = false;
   fGraceTimer->stop();
+  if (fCheck) disconnect(fCheck, nullptr, this, nullptr);
   Q_EMIT runFinished();
 }
 
 void TConversionEngine::EmitTotal() {
   if (fJobs.isEmpty()) return;
-  // Each file weighs its length of audio: known before the run (a range, a CUE track) or
-  // from ffmpeg's "Duration:" line once it runs; a length not known yet counts as the mean
-  // of the known ones.
-  QList<double> weights;
-  double known = 0;
-  int knownCount = 0;
-  for (int i = 0; i < fJobs.size(); ++i) {
-    const qint64 secs = fSlots[i]->Progress.TotalSeconds > 0 ? fSlots[i]->Progress.TotalSeconds
-                                                            : fJobs.at(i).ProgressSeconds;
-    weights.append(secs > 0 ? static_cast<double>(secs) : -1.0);
-    if (secs > 0) {
-      known += static_cast<double>(secs);
-      ++knownCount;
-    }
-  }
-  const double mean = knownCount > 0 ? known / knownCount : 1.0;
-  double all = 0, done = 0;
-  for (int i = 0; i < fJobs.size(); ++i) {
+  // Each file weighs its length of audio: known before the run (a range, a CUE track) or from
+  // ffmpeg's "Duration:" line once it runs; a length not known yet counts as the mean of the
+  // known ones. Jobs already reported are summed as they go (their slots are gone) and jobs
+  // not reached yet keep their planned length, so only the jobs in flight are looked at.
+  TWeights all = fPlannedWeights;
+  all.Add(-1, fReportedPlanned);
+  all.Add(+1, fReportedActual);
+  double doneKnown = fReportedActual.Known;
+  int doneUnknown = fNextToReport - fReportedActual.KnownCount;
+  struct TPart {
+    double Secs;  // <= 0: not known
+    double Share;
+  };
+  QVarLengthArray<TPart, 16> inFlight;
+  for (int i = fNextToReport; i < fNextToStart; ++i) {
     const TSlot &s = *fSlots[i];
-    const double w = weights.at(i) > 0 ? weights.at(i) : mean;
-    all += w;
-    if (i < fNextToReport || s.Ended)
-      done += w;
-    else if (s.Started)
-      done += w * s.Progress.Percent / 100.0;
+    const qint64 planned = fJobs.at(i).ProgressSeconds;
+    const qint64 secs = s.Progress.TotalSeconds > 0 ? s.Progress.TotalSeconds : planned;
+    all.Add(-1, TWeights::Of(planned));
+    all.Add(+1, TWeights::Of(secs));
+    const double share = s.Ended ? 1.0 : s.Started ? s.Progress.Percent / 100.0 : 0.0;
+    inFlight.append({static_cast<double>(secs), share});
   }
-  const int total = std::clamp(static_cast<int>(done * 100.0 / all), 0, 100);
+  const double mean = all.KnownCount > 0 ? all.Known / all.KnownCount : 1.0;
+  const double whole = all.Known + (fJobs.size() - all.KnownCount) * mean;
+  double done = doneKnown + doneUnknown * mean;
+  for (const TPart &p : inFlight) done += (p.Secs > 0 ? p.Secs : mean) * p.Share;
+  const int total =
+      whole > 0 ? std::clamp(static_cast<int>(done * 100.0 / whole), 0, 100) : 0;
   if (total == fLastTotal) return;
   fLastTotal = total;
   Q_EMIT totalProgress(total);
@@ -454,15 +502,16 @@ void TConversionEngine::EmitTotal() {
 void TConversionEngine::Abort() {
   if (!fRunning || fAborting) return;
   fAborting = true;
+  if (fCheck) fCheck->Abort();
   for (const auto &s : fSlots)
-    if (s->Job) s->Job->Write("q");
+    if (s && s->Job) s->Job->Write("q");
   if (fRunningCount > 0) fGraceTimer->start(fGraceMs);
   ReportReady();
 }
 
 void TConversionEngine::KillAll() {
   for (const auto &s : fSlots)
-    if (s->Job) s->Job->Kill();
+    if (s && s->Job) s->Job->Kill();
 }
 
 void TConversionEngine::OnSignal(int sig) {
@@ -484,10 +533,14 @@ QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File) {
 
 QString JobStatusText(const TJobResult &r, const TMainModuleStrings &M) {
   switch (r.Kind) {
-    case TJobResult::TKind::Done:
-      if (r.Exists == TOutputExists::Overwritten) return M.OK_Overwritten;
-      if (r.Exists == TOutputExists::Renamed) return M.OK_Renamed;
-      return M.Done;
+    case TJobResult::TKind::Done: {
+      const QString done = r.Exists == TOutputExists::Overwritten ? M.OK_Overwritten
+                           : r.Exists == TOutputExists::Renamed   ? M.OK_Renamed
+                                                                  : M.Done;
+      return r.Proof.Kind == TOutputVerdict::TKind::Passed
+                 ? done + QStringLiteral(", ") + M.Verified
+                 : done;
+    }
     case TJobResult::TKind::Skipped:
       return M.Skipped;
     case TJobResult::TKind::Aborted:
@@ -495,6 +548,9 @@ QString JobStatusText(const TJobResult &r, const TMainModuleStrings &M) {
     case TJobResult::TKind::Failed:
       break;
   }
+  // A failed proof says how the output differs from the image.
+  if (r.Proof.Kind == TOutputVerdict::TKind::Failed)
+    return FormatLangStr(M.StatusError, r.Proof.Reason);
   TJobReason reason = r.Reason;
   if (reason.isEmpty()) reason = TJobReason(TReasonCode::FFmpegFailed);
   return FormatLangStr(M.StatusError, ReasonShortText(reason, M));
@@ -503,6 +559,6 @@ QString JobStatusText(const TJobResult &r, const TMainModuleStrings &M) {
 QString JobStatusText(const TJobResult &r) { return JobStatusText(r, CurrentAppStrings().Main); }
 
 int EffectiveParallelConversions(int setting) {
-  if (setting <= 0) return std::max(1, QThread::idealThreadCount());
-  return std::min(setting, 64);
+  if (setting <= 0) return std::min(platform::UsableCpuCount(), MaxRunParallel);
+  return std::min(setting, MaxRunParallel);
 }

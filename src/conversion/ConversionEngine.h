@@ -11,6 +11,7 @@
 #include "process/ProgressInfo.h"
 
 class QTimer;
+class TOutputCheck;
 
 // Progress of one running job, as the progress window shows it.
 struct TJobProgress {
@@ -48,6 +49,9 @@ class TConversionEngine : public QObject {
   void SetWorkDir(const QString &dir) { fWorkDir = dir; }
   // Grace period between "q" and the kill, in ms.
   void SetAbortGraceMs(int ms) { fGraceMs = ms; }
+  // Every output that ran well goes through `check` before it is tagged and placed; its
+  // own children count toward the parallel ones. Null: no check.
+  void SetOutputCheck(TOutputCheck *check) { fCheck = check; }
 
   // Starts the run and returns when it has ended; the event loop runs meanwhile.
   void Run();
@@ -102,6 +106,9 @@ class TConversionEngine : public QObject {
   template <typename F>
   void Guarded(F &&f);
   void Fail(const QString &error);
+  int CheckChildren() const;
+  // The job has ended well and its output waits for the check's verdict.
+  bool WaitsForCheck(int index) const;
 
   QList<TConversionJob> fJobs;
   std::vector<std::unique_ptr<TSlot>> fSlots;  // per job
@@ -121,10 +128,26 @@ class TConversionEngine : public QObject {
   int fStartErrorCode = 0;
   QString fError;
   QTimer *fGraceTimer = nullptr;
+  TOutputCheck *fCheck = nullptr;
   QStringList fPlaylist;
   int fOutputsMade = 0;
   int fFailures = 0;
   int fLastTotal = -1;
+  // Lengths of audio in seconds that weigh the jobs in the overall progress.
+  struct TWeights {
+    double Known = 0;    // the sum of the lengths that are known
+    int KnownCount = 0;  // how many jobs have one
+    static TWeights Of(qint64 secs) {
+      return secs > 0 ? TWeights{static_cast<double>(secs), 1} : TWeights{};
+    }
+    void Add(int sign, const TWeights &w) {
+      Known += sign * w.Known;
+      KnownCount += sign * w.KnownCount;
+    }
+  };
+  TWeights fPlannedWeights;   // every job, as planned
+  TWeights fReportedPlanned;  // the reported jobs, as planned
+  TWeights fReportedActual;   // the reported jobs, as they turned out
 };
 
 // The error-log note about a cover picture left out of the tag of `mp3File`.
@@ -138,6 +161,7 @@ QString JobStatusText(const TJobResult &result, const TMainModuleStrings &texts)
 QString JobStatusText(const TJobResult &result);
 
 // The number of children the "Parallel conversions" setting (ParallelConversions in section
-// MAIN of the settings file) gives: the processor cores for 0 or less, else the value (at
-// most 64).
+// MAIN of the settings file, or -PARALLEL=) gives: for 0 or less one per processor this
+// process may use (its affinity mask and cgroup CPU quota, not the machine's count), else the
+// value; at most MaxRunParallel.
 int EffectiveParallelConversions(int setting);

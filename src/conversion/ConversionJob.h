@@ -14,7 +14,12 @@
 struct TConversionJob {
   int RowIndex = -1;  // the row of the active list
   int No = 0;         // 1-based count of checked rows reached (skipped ones included)
-  QString Input;      // absolute path
+  // Its place in the whole run (0-based), the same in every slice; the album it belongs to
+  // (numbered in list order) and the part of the run (TRunPart).
+  int Index = 0;
+  int Unit = 0;
+  int Part = 0;
+  QString Input;  // absolute path
   // The name the overwrite policy was applied to, and the result: the final name.
   QString PlannedOutput;
   QString Output;  // empty when no free name was left (the row is skipped)
@@ -22,10 +27,11 @@ struct TConversionJob {
   TOverwriteParams Policy = TOverwriteParams::opRename;
   // ffmpeg writes here; the output gets its final name only when everything succeeded.
   QString TempOutput;
-  QStringList Args;        // what runs (writes TempOutput)
-  QStringList ScriptArgs;  // the same with the final name, for scripts
-  QString CommandText;     // the display form with the final name (Params_OnePass)
-  QString ParamsAudio;     // the audio part of the arguments (the TSSE frame)
+  QStringList Args;     // what runs (writes TempOutput; its last argument)
+  QString ParamsAudio;  // the audio part of the arguments (the TSSE frame)
+  // What decides the output's bytes besides the source (SettingsFingerprint); MP3 outputs
+  // carry it in their tag.
+  QString Fingerprint;
 
   enum class TTag { None, Ape, Cue };
   TTag Tag = TTag::None;  // how the MP3 output is tagged
@@ -40,10 +46,40 @@ struct TConversionJob {
   // Whole seconds shown as the total of this file; -1: the input's length minus StartMs.
   qint64 ProgressSeconds = -1;
 
+  // A CUE track: its number in the sheet (-1 for a file-list row), and the start and length
+  // ffmpeg gets (an empty length: to the end of the audio file).
+  int Track = -1;
+  QString CutStart;
+  QString CutLength;
+
   // Set when the row fails before ffmpeg could start; no ffmpeg runs for it.
   TJobReason FailReason;
+  // Skipped because -OVERWRITE=UPDATE found the output up to date.
+  bool UpToDate = false;
+
+  // A CUE track cut at its sheet's exact frames: where it lies in its audio file, in CD
+  // frames (1/75 s); EndFrames -1: to the end of the file. -1 start: no exact cut (times
+  // typed by hand), so no sample can be compared with the image.
+  qint64 CutStartFrames = -1;
+  qint64 CutEndFrames = -1;
+  // The encoder settings change the samples themselves (the volume), not only their rate or
+  // format: a lossless output then holds other samples than its source.
+  bool SamplesAltered = false;
 
   bool Skipped() const { return Exists == TOutputExists::Skipped || Output.isEmpty(); }
+  // The arguments with the final output name, as a script or a plan shows them.
+  QStringList ScriptArgs() const;
+};
+
+// What the proof of a CUE split says of one output (its track against the image).
+struct TOutputVerdict {
+  enum class TKind {
+    NotChecked,  // no proof was made (Reason may say why)
+    Passed,      // the output holds what the image holds between the track's bounds
+    Failed,      // it does not: Reason says how ("length differs by 3 samples")
+  };
+  TKind Kind = TKind::NotChecked;
+  QString Reason;
 };
 
 // What became of a job, reported in list order.
@@ -67,4 +103,6 @@ struct TJobResult {
   // Notes for the error log (entries without a number) about a row that made its output:
   // covers left out, tag texts read in another code page.
   QStringList Notes;
+  // The proof of the output, decided on it before it was placed.
+  TOutputVerdict Proof;
 };

@@ -51,7 +51,8 @@ TEncoderOptionLists EncoderOptionLists(const QString &autoText) {
   l.AudioChannels = {autoText, QStringLiteral("1 - Mono"), QStringLiteral("2 - Stereo")};
   l.OutputExists = {CurrentAppStrings().Main.cbOutputExists_Rename,
                     CurrentAppStrings().Main.cbOutputExists_Overwrite,
-                    CurrentAppStrings().Main.cbOutputExists_Skip};
+                    CurrentAppStrings().Main.cbOutputExists_Skip,
+                    CurrentAppStrings().Main.cbOutputExists_Update};
   l.AfterConversion = {CurrentAppStrings().Main.cbAfterConversion_DoNothing,
                        CurrentAppStrings().Main.cbAfterConversion_CloseApplication,
                        CurrentAppStrings().Main.cbAfterConversion_CloseWindows};
@@ -297,10 +298,8 @@ QString GetPreviewParams_Encoding(TEncodingParams &ep) {
   return R;
 }
 
-void GetEncodingParams(const TEncoderControls &c, TEncodingParams &ep, QStringList *errors) {
+void BuildConversionParams(const TEncoderControls &c, TEncodingParams &ep, QStringList *errors) {
   ep.DisableSubtitles = true;
-  ep.ffmpeg = GetFFmpegExe(AppParams);
-  ep.ffplay = GetFFplayExe(AppParams);
   QString Pre, Post;
   QStringList preArgs, postArgs;
   ep.StartOffsetQuickMs = -1;
@@ -336,8 +335,6 @@ void GetEncodingParams(const TEncoderControls &c, TEncodingParams &ep, QStringLi
   if (!c.IsCue && ep.StartOffsetMs <= 0 && ep.EndOffsetMs <= 0)
     ep.DurationMs = static_cast<int>(ep.InputSeconds) * 1000;
 
-  ep.ParamsFFplay = GetFFplayParamsStr(c, ep);
-  ep.ParamsPreviewEncoding = GetPreviewParams_Encoding(ep);
   ep.ParamsALL = ep.ParamsAudio + QLatin1Char(' ') + ep.ParamsAdditional;
   ep.Params_OnePass = QStringLiteral("-y ") + Pre + QStringLiteral(" -i ") + DQ + ep.fIn + DQ +
                       QLatin1Char(' ') + Post + ep.ParamsAudio + QLatin1Char(' ') +
@@ -345,4 +342,12 @@ void GetEncodingParams(const TEncoderControls &c, TEncodingParams &ep, QStringLi
   ep.Args_OnePass = QStringList{QStringLiteral("-y")} + preArgs +
                     QStringList{QStringLiteral("-i"), ep.fIn} + postArgs + ep.ArgsAudio +
                     ep.ArgsAdditional + QStringList{ep.fOut};
+}
+
+void GetEncodingParams(const TEncoderControls &c, TEncodingParams &ep, QStringList *errors) {
+  ep.ffmpeg = GetFFmpegExe(AppParams);
+  ep.ffplay = GetFFplayExe(AppParams);
+  BuildConversionParams(c, ep, errors);
+  ep.ParamsFFplay = GetFFplayParamsStr(c, ep);
+  ep.ParamsPreviewEncoding = GetPreviewParams_Encoding(ep);
 }

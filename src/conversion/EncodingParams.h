@@ -35,8 +35,8 @@ constexpr int DefaultPresetIndex = 3;  // "-V 2 : 170-210 kbit/s - Standard"
 constexpr int VolumeMin = 0, VolumeMax = 300, VolumeDefault = 100, VolumeStep = 1, VolumeTicks = 10;
 constexpr int HoursMax = 10, MinutesMax = 60, SecondsMax = 60, MillisecondsMax = 999;
 // Both lists ship with their English texts; SetLang rewrites them.
-constexpr int oeRename = 0, oeOverwrite = 1, oeSkip = 2;        // cbOutputExists
-constexpr int acDoNothing = 0, acCloseApp = 1, acShutdown = 2;  // cbAfterConversion
+constexpr int oeRename = 0, oeOverwrite = 1, oeSkip = 2, oeUpdate = 3;  // cbOutputExists
+constexpr int acDoNothing = 0, acCloseApp = 1, acShutdown = 2;          // cbAfterConversion
 }  // namespace enc
 
 // The entries of every encoder list, in order. Entry 0 of the bitrate, sampling and channel
@@ -174,3 +174,8 @@ QString GetPreviewParams_Encoding(TEncodingParams &ep);
 // (ep.InputSeconds) when no range is set, and every argument text and list.
 void GetEncodingParams(const TEncoderControls &c, TEncodingParams &ep,
                        QStringList *errors = nullptr);
+// The part of GetEncodingParams a conversion needs: the audio and time-range options and the
+// one-pass command (Params_OnePass, Args_OnePass). No tool is looked up and no preview or
+// ffplay command is made, so planning many rows costs little.
+void BuildConversionParams(const TEncoderControls &c, TEncodingParams &ep,
+                           QStringList *errors = nullptr);

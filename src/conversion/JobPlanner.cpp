@@ -1,5 +1,9 @@
 #include "conversion/JobPlanner.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <cmath>
 
@@ -7,6 +11,8 @@
 #include "conversion/OutputFormats.h"
 #include "cue/CueTrackModel.h"
 #include "settings/FileList.h"
+#include "tags/ID3v2Library.h"
+#include "tags/TagTransfer.h"
 #include "util/KW_Strings.h"
 #include "util/TimeStrings.h"
 
@@ -47,106 +53,236 @@ bool OutputFolderNeeded(const TOutputNaming &n, QString &folder, bool *commandLi
   return true;
 }
 
+namespace {
+
+// Arguments that are the same for many jobs (the encoder's) are kept once: the jobs' lists
+// share them, so a long list costs little memory.
+class TSharedTexts {
+ public:
+  void Share(QStringList &list) {
+    for (QString &t : list) Share(t);
+  }
+  void Share(QString &text) {
+    if (text.isEmpty() || text.size() > 64) return;
+    const auto it = fTexts.constFind(text);
+    if (it != fTexts.cend())
+      text = *it;
+    else
+      fTexts.insert(text);
+  }
+
+ private:
+  QSet<QString> fTexts;
+};
+
+}  // namespace
+
+QString SettingsFingerprint(const QStringList &args, const QString &formatName,
+                            TConversionJob::TTag tag) {
+  // What is hashed, one item a line; a new item that changes the output's bytes (a tag
+  // setting, a loudness mode) goes here, so older outputs are made again.
+  QByteArray text = "velmora-settings 1\nformat " + formatName.toUtf8() + "\ntag " +
+                    QByteArray::number(static_cast<int>(tag)) + '\n';
+  for (qsizetype i = 0; i + 1 < args.size(); ++i) {  // the last argument is the output
+    const bool input = i > 0 && args.at(i - 1) == QLatin1String("-i");
+    text += (input ? QByteArray("<input>") : args.at(i).toUtf8()) + '\n';
+  }
+  return QString::fromLatin1(
+      QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+bool OutputUpToDate(const QString &output, const QString &input, const QString &sheet,
+                    const QString &fingerprint) {
+  const QFileInfo out(output);
+  if (!out.isFile()) return false;
+  const QDateTime made = out.lastModified();
+  if (!(made > QFileInfo(input).lastModified())) return false;
+  if (!sheet.isEmpty() && sheet != input && !(made > QFileInfo(sheet).lastModified())) return false;
+  if (fingerprint.isEmpty()) return true;
+  QString stored;
+  return ReadID3v2UserText(output, SettingsFingerprintDescription(), stored) &&
+         stored == fingerprint;
+}
+
 TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settings) {
+  TRunPart part;
+  part.Rows = rows;
+  part.Cue = settings.Controls.IsCue;
+  part.CueCover = settings.CueCover;
+  return PlanConversionJobs(QList<TRunPart>{part}, settings);
+}
+
+TPlan PlanConversionJobs(const QList<TRunPart> &parts, const TPlanSettings &settings) {
   TPlan plan;
-  const TEncoderControls &controls = settings.Controls;
-  const bool cue = controls.IsCue;
-  const TOutputFormat &format = OutputFormatAt(controls.OutputFormat);
-  const QString ext = GetExt(controls, true);
+  const TOutputFormat &format = OutputFormatAt(settings.Controls.OutputFormat);
+  const QString ext = GetExt(settings.Controls, true);
   const TOutputNaming naming = AbsoluteNaming(settings.Naming, settings.StartDir);
-  QSet<QString> claimed;  // final names of earlier rows (scripts only)
+  const bool update = settings.Policy == TOverwriteParams::opUpdate;
+  // Under "Update" an output that is not up to date is made again and replaces the old one.
+  const TOverwriteParams policy = update ? TOverwriteParams::opOverwrite : settings.Policy;
+  const bool sliced = settings.SliceCount > 1;
+  QSet<QString> claimed;  // final names of earlier rows
   const TNameTaken takenByEarlierRows = [&claimed](const QString &n) {
     return claimed.contains(n);
   };
-  const TNameTaken taken = settings.ForScript ? takenByEarlierRows : TNameTaken();
+  // A run decides a name that only an earlier row planned when the row is released, against
+  // what the rows before it really made. A script cannot wait for that, slices must name
+  // their outputs alike whichever slices run, and a plan shows the names a run makes when
+  // nothing fails: for them a planned name counts as taken.
+  const TNameTaken taken = settings.ForScript || sliced ? takenByEarlierRows : TNameTaken();
+  TRenameCounters renameCounters;
+  QHash<QString, int> folderUnits;  // album numbers of the file-list folders
+  int units = 0;
+  TSharedTexts shared;
+
+  qsizetype rows = 0;
+  for (const TRunPart &part : parts) rows += part.Rows.size();
+  plan.Jobs.reserve(sliced ? rows / settings.SliceCount + 64 : rows);
 
   int counter = 0;
-  for (const TJobRow &row : rows) {
-    ++counter;
-    TConversionJob job;
-    job.RowIndex = row.RowIndex;
-    job.No = counter;
-    job.Input = AbsolutePathFrom(row.Input, settings.StartDir);
-    job.Policy = settings.Policy;
+  for (qsizetype p = 0; p < parts.size() && !plan.SettingsError; ++p) {
+    const TRunPart &part = parts.at(p);
+    TPlanPart info;
+    info.Cue = part.Cue;
+    info.SheetFile = part.SheetFile;
+    info.DiscTitle = part.DiscTitle;
+    info.CueCover = part.CueCover;
+    const bool cue = part.Cue;
+    TEncoderControls controls = settings.Controls;
+    controls.IsCue = cue;
+    const int sheetUnit = cue && !part.Rows.isEmpty() ? units++ : -1;
+    if (cue) info.InSlice = !sliced || sheetUnit % settings.SliceCount == settings.SliceIndex - 1;
 
-    const TOutputPlan out = PlanOutputFile(naming, job.Input, row.InputDir, ext);
-    QString output =
-        cue ? GetCueOutFileName(row.CueName, settings.CueMask, ext, out.CueFolder) : out.FileName;
-    output = AbsolutePathFrom(output, settings.StartDir);
-    plan.LastOutput = output;
-    job.PlannedOutput = output;
-
-    if (!row.FailReason.isEmpty()) {
-      job.Output = output;
-      job.FailReason = row.FailReason;
-      plan.Jobs.append(job);
-      continue;
-    }
-
-    job.Exists = ApplyOverwritePolicy(output, job.Input, settings.Policy, taken);
-    job.Output = output;
-    if (job.Skipped()) {
-      job.Exists = TOutputExists::Skipped;
-      plan.Jobs.append(job);
-      continue;
-    }
-
-    TEncoderControls c = controls;
-    TEncodingParams ep;
-    if (cue) {
-      c.CueRowCaption = row.CueCaption;
-      c.CueSubItems = row.CueSubItems;
-      c.CueExactStart = row.CueExactStart;
-      c.CueExactDuration = row.CueExactDuration;
-      ep.li = &row;  // only "a row is given" is read
-    }
-    ep.fIn = job.Input;
-    ep.fOut = output;
-    GetEncodingParams(c, ep);
-    if (ep.ParamsAudio == ParamsErrorMarker()) {
-      plan.SettingsError = true;
-      plan.ErrorRowIndex = row.RowIndex;
-      plan.ErrorNo = counter;
-      break;
-    }
-    claimed.insert(output);
-
-    job.TempOutput = TempOutputName(output, settings.RunId, counter);
-    job.ScriptArgs = ep.Args_OnePass;
-    job.Args = ep.Args_OnePass;
-    job.Args.last() = job.TempOutput;
-    job.CommandText = ep.Params_OnePass;
-    job.ParamsAudio = ep.ParamsAudio;
-    // An MP3 stream in another container (-OUTFILE=x.wav) gets no ID3 tag.
-    const bool tagged = format.Tags == TTagWriter::ID3v2 && HasFormatExtension(format, output);
-    job.Tag = !tagged ? TConversionJob::TTag::None
-              : cue   ? TConversionJob::TTag::Cue
-                      : TConversionJob::TTag::Ape;
-    job.CueTags = row.CueTags;
-    if (cue) job.CoverFile = settings.CueCover;
-    job.AddToPlaylist = cue && format.Playlist;
-
-    if (cue) {
-      job.StartMs = std::max<qint64>(0, CueTimeMs(SubItem(row.CueSubItems, 2)));
-      const QString duration = SubItem(row.CueSubItems, 4);
-      if (!duration.isEmpty()) {
-        job.DurationMs = CueTimeMs(duration);
-        job.ProgressSeconds = RoundHalfEven(StrToFloatAnySep(TimeStrToSecStr(duration), -1));
+    for (const TJobRow &row : part.Rows) {
+      ++counter;
+      TConversionJob job;
+      job.RowIndex = row.RowIndex;
+      job.No = counter;
+      job.Index = plan.TotalJobs++;
+      job.Part = static_cast<int>(p);
+      if (cue) {
+        job.Unit = sheetUnit;
+      } else {
+        auto it = folderUnits.find(row.InputDir);
+        if (it == folderUnits.end()) it = folderUnits.insert(row.InputDir, units++);
+        job.Unit = it.value();
       }
-    } else {
-      // The range alone; GetEncodingParams fills DurationMs from an earlier probe too.
-      TEncodingParams range;
-      GetAdditionalParamsStr(c, range);
-      job.StartMs = std::max(0, range.StartOffsetMs);
-      job.DurationMs = range.DurationMs;
-      if (range.DurationMs >= 0) job.ProgressSeconds = range.DurationMs / 1000;
+      const bool inSlice = !sliced || job.Unit % settings.SliceCount == settings.SliceIndex - 1;
+      job.Input = AbsolutePathFrom(row.Input, settings.StartDir);
+      job.Policy = policy;
+      job.Track = row.CueTrack;
+
+      const TOutputPlan out = PlanOutputFile(naming, job.Input, row.InputDir, ext);
+      QString output =
+          cue ? GetCueOutFileName(row.CueName, settings.CueMask, ext, out.CueFolder) : out.FileName;
+      output = AbsolutePathFrom(output, settings.StartDir);
+      plan.LastOutput = output;
+      info.LastOutput = output;
+      job.PlannedOutput = output;
+
+      if (!row.FailReason.isEmpty()) {
+        job.Output = output;
+        job.FailReason = row.FailReason;
+        if (inSlice) plan.Jobs.append(job);
+        continue;
+      }
+
+      // Named by an earlier row of this run: then it is not an old output of this one.
+      const bool earlier = claimed.contains(output);
+      job.Exists =
+          ApplyOverwritePolicy(output, job.Input, policy, taken, taken ? &renameCounters : nullptr);
+      job.Output = output;
+      if (job.Skipped()) {
+        job.Exists = TOutputExists::Skipped;
+        if (inSlice) plan.Jobs.append(job);
+        continue;
+      }
+      if (!inSlice) {
+        // Another slice makes it; its name counts as taken here as it does there.
+        claimed.insert(output);
+        continue;
+      }
+
+      TEncoderControls c = controls;
+      TEncodingParams ep;
+      if (cue) {
+        c.CueRowCaption = row.CueCaption;
+        c.CueSubItems = row.CueSubItems;
+        c.CueExactStart = row.CueExactStart;
+        c.CueExactDuration = row.CueExactDuration;
+        ep.li = &row;  // only "a row is given" is read
+      }
+      ep.fIn = job.Input;
+      ep.fOut = output;
+      QStringList errors;
+      BuildConversionParams(c, ep, &errors);
+      if (ep.ParamsAudio == ParamsErrorMarker()) {
+        plan.SettingsError = true;
+        plan.ErrorRowIndex = row.RowIndex;
+        plan.ErrorNo = counter;
+        plan.ErrorJobIndex = job.Index;
+        plan.ErrorInput = job.Input;
+        plan.SettingsErrorText = errors.join(QLatin1Char(' '));
+        break;
+      }
+      claimed.insert(output);
+
+      job.TempOutput = TempOutputName(output, settings.RunId, counter);
+      job.Args = ep.Args_OnePass;
+      shared.Share(job.Args);
+      job.Args.last() = job.TempOutput;
+      job.ParamsAudio = ep.ParamsAudio;
+      shared.Share(job.ParamsAudio);
+      // An MP3 stream in another container (-OUTFILE=x.wav) gets no ID3 tag.
+      const bool tagged = format.Tags == TTagWriter::ID3v2 && HasFormatExtension(format, output);
+      job.Tag = !tagged ? TConversionJob::TTag::None
+                : cue   ? TConversionJob::TTag::Cue
+                        : TConversionJob::TTag::Ape;
+      job.Fingerprint = SettingsFingerprint(ep.Args_OnePass, format.Name, job.Tag);
+      job.CueTags = row.CueTags;
+      if (cue) job.CoverFile = part.CueCover;
+      job.AddToPlaylist = cue && format.Playlist;
+      job.SamplesAltered = ep.AudioVolume != 100;
+      if (cue && row.CueCutStartFrames >= 0) {
+        job.CutStartFrames = row.CueCutStartFrames;
+        job.CutEndFrames = row.CueCutEndFrames;
+      }
+
+      if (cue) {
+        job.CutStart = c.CueExactStart.value_or(SubItem(row.CueSubItems, 2));
+        job.CutLength = c.CueExactDuration.value_or(SubItem(row.CueSubItems, 4));
+        job.StartMs = std::max<qint64>(0, CueTimeMs(SubItem(row.CueSubItems, 2)));
+        const QString duration = SubItem(row.CueSubItems, 4);
+        if (!duration.isEmpty()) {
+          job.DurationMs = CueTimeMs(duration);
+          job.ProgressSeconds = RoundHalfEven(StrToFloatAnySep(TimeStrToSecStr(duration), -1));
+        }
+      } else {
+        // The range alone: the builder sets DurationMs from a probed length too.
+        TEncodingParams range;
+        GetAdditionalParamsStr(c, range);
+        job.StartMs = std::max(0, range.StartOffsetMs);
+        job.DurationMs = range.DurationMs;
+        if (range.DurationMs >= 0) job.ProgressSeconds = range.DurationMs / 1000;
+      }
+
+      // "Update": an output that is newer than its source and was made with these settings
+      // stays; the tag keeps them for formats that have one.
+      if (update && job.Exists == TOutputExists::Overwritten && !earlier &&
+          output == job.PlannedOutput &&
+          OutputUpToDate(output, job.Input, part.SheetFile,
+                         job.Tag == TConversionJob::TTag::None ? QString() : job.Fingerprint)) {
+        job.Exists = TOutputExists::Skipped;
+        job.UpToDate = true;  // the name stays taken: it is this row's output
+      }
+      plan.Jobs.append(std::move(job));
     }
-    plan.Jobs.append(job);
+    plan.Parts.append(info);
   }
   return plan;
 }
 
-QList<TOutputCheck> CheckOutputs(const QList<TJobRow> &rows, const TPlanSettings &settings) {
+QList<TOutputMark> MarkOutputs(const QList<TJobRow> &rows, const TPlanSettings &settings) {
   const bool cue = settings.Controls.IsCue;
   const QString ext = GetExt(settings.Controls, true);
   const TOutputNaming naming = AbsoluteNaming(settings.Naming, settings.StartDir);
@@ -154,9 +290,9 @@ QList<TOutputCheck> CheckOutputs(const QList<TJobRow> &rows, const TPlanSettings
   const TNameTaken takenByEarlierRows = [&claimed](const QString &n) {
     return claimed.contains(n);
   };
-  QList<TOutputCheck> checks;
+  QList<TOutputMark> checks;
   for (const TJobRow &row : rows) {
-    TOutputCheck c;
+    TOutputMark c;
     const QString input = AbsolutePathFrom(row.Input, settings.StartDir);
     const TOutputPlan out = PlanOutputFile(naming, input, row.InputDir, ext);
     QString output =
@@ -176,7 +312,7 @@ QStringList ScriptLines(const TPlan &plan, const QString &ffmpegPath) {
   for (const TConversionJob &job : plan.Jobs) {
     if (job.Skipped() || !job.FailReason.isEmpty()) continue;
     lines.append(ScriptRowCommentLine(job.No));
-    lines.append(ScriptCommandLine(job.ScriptArgs));
+    lines.append(ScriptCommandLine(job.ScriptArgs()));
   }
   lines.append(ScriptFooterLines());
   return lines;
@@ -205,8 +341,13 @@ QList<TJobRow> CueJobRows(const TCueTrackModel &tracks, bool checkedOnly) {
     r.CueSubItems = {t.Title, t.Performer, t.Start, t.End, t.Duration, t.AudioFile};
     r.CueName = tracks.NameInfo(i);
     r.CueTags = tracks.TagTexts(i);
+    r.CueTrack = t.SheetNo;
     r.CueExactStart = t.ExactStart();
     r.CueExactDuration = t.ExactDuration();
+    if (t.CutIsExact()) {
+      r.CueCutStartFrames = t.CutStartFrames;
+      r.CueCutEndFrames = t.CutEndFrames;
+    }
     // A track whose sheet gives it unusable times, and an input that is gone, a folder or a
     // named pipe, fail with the reason and no ffmpeg run.
     r.FailReason = CueTrackReason(QString::number(t.SheetNo), t.Problem);
@@ -214,4 +355,10 @@ QList<TJobRow> CueJobRows(const TCueTrackModel &tracks, bool checkedOnly) {
     rows.append(r);
   }
   return rows;
+}
+
+QStringList TConversionJob::ScriptArgs() const {
+  QStringList args = Args;
+  if (!args.isEmpty()) args.last() = Output;
+  return args;
 }

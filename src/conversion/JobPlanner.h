@@ -3,11 +3,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "conversion/Batch.h"
 #include "conversion/ConversionJob.h"
 #include "conversion/EncodingParams.h"
 #include "conversion/JobReason.h"
+#include "cue/CUEFiles.h"
 #include "cue/CuePage.h"
 #include "tags/TagTransfer.h"
 
@@ -32,9 +34,13 @@ struct TJobRow {
   QStringList CueSubItems;
   TCueOutNameInfo CueName;
   TCueTagTexts CueTags;
+  int CueTrack = -1;  // the track's number in its sheet
   // What ffmpeg gets in place of the start and duration texts (TEncoderControls).
   std::optional<QString> CueExactStart;
   std::optional<QString> CueExactDuration;
+  // The exact cut in CD frames when ffmpeg gets it (TConversionJob::CutStartFrames).
+  qint64 CueCutStartFrames = -1;
+  qint64 CueCutEndFrames = -1;
   // Set when the row cannot be converted (a CUE track whose times are invalid, an input that
   // is not a regular file): it fails with this reason and no ffmpeg runs for it.
   TJobReason FailReason;
@@ -46,24 +52,64 @@ TJobRow FileJobRow(int rowIndex, const QString &input, const QString &inputDir);
 // texts as the user left them.
 QList<TJobRow> CueJobRows(const TCueTrackModel &tracks, bool checkedOnly = true);
 
+// One part of a run: the rows of the file list, or the checked tracks of one CUE sheet. A run
+// without windows may hold several parts (every sheet named, and the files), in the order
+// they were named.
+struct TRunPart {
+  QList<TJobRow> Rows;
+  bool Cue = false;
+  QString SheetFile;  // CUE: the sheet (a .cue file, or the image that carries it)
+  QString DiscTitle;  // CUE: the playlist's name
+  QString CueCover;   // CUE: the cover image beside the sheet, put into every track's tag
+  // CUE: the parsed sheet and, for every row of its list, the sheet's track number (what the
+  // proof of the split needs).
+  std::shared_ptr<const TCUE> Sheet;
+  QList<int> SheetNos;
+};
+
 struct TPlanSettings {
   TEncoderControls Controls;  // the encoder snapshot; Controls.IsCue: the rows are CUE rows
   TOutputNaming Naming;
+  // -OVERWRITE=UPDATE is planned here: an up-to-date output skips its row, any other existing
+  // output is overwritten.
   TOverwriteParams Policy = TOverwriteParams::opRename;
-  QString CueMask;         // the CUE file-name mask
-  QString StartDir;        // the folder the program was started from: relative paths start there
-  qint64 RunId = 0;        // keeps the temporary names of concurrent runs apart (the process id)
-  QString CueCover;        // CUE rows: the cover image beside the sheet, put into every track's tag
-  bool ForScript = false;  // the plan becomes a script: nothing runs
+  QString CueMask;   // the CUE file-name mask
+  QString StartDir;  // the folder the program was started from: relative paths start there
+  qint64 RunId = 0;  // keeps the temporary names of concurrent runs apart (the process id)
+  QString CueCover;  // CUE rows: the cover image beside the sheet, put into every track's tag
+  // The plan becomes a script or a written plan: nothing runs, and a name planned for an
+  // earlier row counts as taken.
+  bool ForScript = false;
+  // -SLICE=i/n: only the jobs of the albums that fall to slice SliceIndex (1..SliceCount) are
+  // kept; 0/0 or 1/1: every job.
+  int SliceIndex = 0;
+  int SliceCount = 0;
+};
+
+// What the plan knows of each part of the run.
+struct TPlanPart {
+  bool Cue = false;
+  QString SheetFile;
+  QString DiscTitle;
+  QString CueCover;
+  QString LastOutput;  // the last output name worked out for it (its playlist goes beside it)
+  bool InSlice = true;
 };
 
 struct TPlan {
+  // The jobs of the run (of its slice), in list order.
   QList<TConversionJob> Jobs;
+  QList<TPlanPart> Parts;
+  // Jobs of the whole run, the slices that are not this run's included.
+  int TotalJobs = 0;
   // An invalid encoder setting: the run ends at the row ErrorRowIndex (its job is not in
-  // Jobs) without converting anything.
+  // Jobs) without converting anything; SettingsErrorText says why.
   bool SettingsError = false;
   int ErrorRowIndex = -1;
   int ErrorNo = 0;
+  int ErrorJobIndex = -1;
+  QString ErrorInput;
+  QString SettingsErrorText;
   QString LastOutput;  // the last output name worked out (the playlist goes beside it)
 };
 
@@ -77,18 +123,36 @@ TOutputNaming AbsoluteNaming(const TOutputNaming &naming, const QString &startDi
 bool OutputFolderNeeded(const TOutputNaming &absoluteNaming, QString &folder,
                         bool *commandLine = nullptr);
 
+// The plan of a run of several parts. Names, rename numbers and skips are decided over the
+// whole run in list order, in every slice the same way: a slice keeps only its own jobs, but
+// the names planned for the others count as taken. Albums are numbered in list order (a CUE
+// sheet is one album, the file-list rows of one folder are one); album k falls to slice
+// (k mod n) + 1.
+TPlan PlanConversionJobs(const QList<TRunPart> &parts, const TPlanSettings &settings);
+// One part: the rows are CUE rows when settings.Controls.IsCue, with settings.CueCover.
 TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settings);
 
 // How a run of `rows` would meet the files that exist now, row by row, without building a
 // command: the name planned and what the overwrite policy makes of it (Exists is
 // NotExisting when no file has that name; Final is the name a renamed output would get).
 // A row that cannot run gets NotExisting.
-struct TOutputCheck {
+struct TOutputMark {
   QString Planned;
   QString Final;
   TOutputExists Exists = TOutputExists::NotExisting;
 };
-QList<TOutputCheck> CheckOutputs(const QList<TJobRow> &rows, const TPlanSettings &settings);
+QList<TOutputMark> MarkOutputs(const QList<TJobRow> &rows, const TPlanSettings &settings);
+// Whether an existing output may stay under -OVERWRITE=UPDATE: it is newer than its input (and
+// than the CUE sheet `sheet`, when given) and, when `fingerprint` is not empty, its tag carries
+// that settings fingerprint.
+bool OutputUpToDate(const QString &output, const QString &input, const QString &sheet,
+                    const QString &fingerprint);
+
+// The settings fingerprint of a job: the first 16 hex digits of the SHA-256 of what decides
+// the output's bytes besides the source: the ffmpeg arguments without the input and output
+// names, the output format and how the output is tagged.
+QString SettingsFingerprint(const QStringList &args, const QString &formatName,
+                            TConversionJob::TTag tag);
 
 // The batch script of a plan: header, one block per job that would run, footer.
 QStringList ScriptLines(const TPlan &plan, const QString &ffmpegPath);

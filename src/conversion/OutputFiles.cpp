@@ -39,6 +39,8 @@ QString TempOutputName(const QString &finalName, qint64 pid, int no) {
 
 TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QString &planned,
                          const QString &input, TOverwriteParams policy) {
+  // What "Update" puts in place replaces the old output.
+  if (policy == TOverwriteParams::opUpdate) policy = TOverwriteParams::opOverwrite;
   TPlaceResult r;
   QString target = output;
   const QString base = planned.isEmpty() ? output : planned;
@@ -120,6 +122,7 @@ QString FileErrorCause(int error, const QString &folder) {
 QString WriteFileSafely(const QString &path, const QByteArray &bytes, TOverwriteParams policy,
                         bool *failed) {
   if (failed) *failed = false;
+  if (policy == TOverwriteParams::opUpdate) policy = TOverwriteParams::opOverwrite;
   QString target = path;
   if (QFileInfo::exists(target)) {
     if (policy == TOverwriteParams::opSkip) return {};

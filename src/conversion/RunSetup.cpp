@@ -103,6 +103,9 @@ void ApplyMainSettings(TRunSetup &setup, const TMainSettings &s) {
   setup.CueSaveM3u = s.CueSaveM3u;
   setup.CueGaps = static_cast<TCueGaps>(std::clamp(s.CueGaps, 0, 2));
   setup.CueHiddenTrack = s.CueHiddenTrack;
+  setup.CueVerify = s.CueVerify;
+  setup.CueAccurateRip = s.CueAccurateRip;
+  setup.CueStopOnLogMismatch = s.CueStopOnLogMismatch;
   setup.OutputExists = s.cbOutputExists;
   setup.AfterConversion = s.cbAfterConversion;
   setup.OutDirIsInDir = s.OutIn;
@@ -114,6 +117,9 @@ void PutMainSettings(const TRunSetup &setup, TMainSettings &s) {
   s.CueSaveM3u = setup.CueSaveM3u;
   s.CueGaps = static_cast<int>(setup.CueGaps);
   s.CueHiddenTrack = setup.CueHiddenTrack;
+  s.CueVerify = setup.CueVerify;
+  s.CueAccurateRip = setup.CueAccurateRip;
+  s.CueStopOnLogMismatch = setup.CueStopOnLogMismatch;
   s.cbOutputExists = setup.OutputExists;
   s.cbAfterConversion = setup.AfterConversion;
   s.OutIn = setup.OutDirIsInDir;

@@ -20,6 +20,9 @@ struct TRunSetup {
   bool CueSaveM3u = true;
   TCueGaps CueGaps = TCueGaps::LeaveOut;
   bool CueHiddenTrack = false;
+  bool CueVerify = true;
+  bool CueAccurateRip = false;
+  bool CueStopOnLogMismatch = false;
 };
 
 // The boxes and ranges a profile is read against, from the entries of the encoder lists.

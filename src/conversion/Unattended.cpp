@@ -1,5 +1,6 @@
 #include "conversion/Unattended.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +9,12 @@
 #include <exception>
 
 #include "conversion/ConversionRun.h"
+#include "conversion/RunReport.h"
 #include "conversion/RunSetup.h"
 #include "cue/CueTrackModel.h"
 #include "media/FFmpegProbe.h"
 #include "platform/Platform.h"
+#include "process/ErrorLog.h"
 #include "settings/AppParams.h"
 #include "settings/FileList.h"
 #include "settings/MainSettings.h"
@@ -38,30 +41,41 @@ class TConsoleRunUser : public TRunUser {
 // The program without its windows: what they would hold, as plain values.
 class TUnattended {
  public:
+  explicit TUnattended(TFetcher *fetcher) : fFetcher(fetcher) {}
   int Run(const QStringList &args);
 
  private:
-  void StartUp();
+  void StartUp(bool planOnly);
   void ReadCommandLine(const QStringList &args);
   void ReportProblem(const QString &file, const QString &reason, const QString &listFile = {});
   void AddFiles(const QStringList &files, const QString &listFile = {});
   void LoadFileList(const QString &fileName);
-  void OpenCue(const QString &fileName);
+  void OpenCue(const QString &fileName, const QString &listFile = {});
   int Convert();
+  int WritePlanOf(TConversionRun &conversion);
 
+  TFetcher *fFetcher;
   TConsoleRunUser fUser;
   TRunSetup fSetup;
-  QList<TJobRow> fRows;  // the file list; every entry checked
-  TCueTrackModel fCue;
-  bool fCuePage = false;  // the CUE page is the active one
+  // What the command line named, in its order: runs of file-list rows (every entry checked)
+  // and the checked tracks of every CUE sheet.
+  QList<TRunPart> fParts;
+  int fRows = 0;
+  QString fStartDir;  // the folder the command was started from
   int fProblems = 0;
 };
 
 int TUnattended::Run(const QStringList &args) {
-  StartUp();
+  fStartDir = QDir::currentPath();
+  StartUp(WantsPlan(args));
   ReadCommandLine(args);
   const TRunParams &run = AppParams.RunParams;
-  if (!run.bAutoConvert) {
+  if (!run.BadSwitches.isEmpty()) {
+    // A run with a slice, report or plan it cannot honour would do other work than asked.
+    for (const QString &line : run.BadSwitches) PrintLine(QStringLiteral("Velmora: ") + line);
+    return 2;
+  }
+  if (!run.bAutoConvert && !run.bPlan) {
     // Nothing to do without a window to leave open: how to use the program.
     QString help = FormatLangStr(CurrentAppStrings().Main.CommandLineHelp);
     help.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -71,7 +85,7 @@ int TUnattended::Run(const QStringList &args) {
   return Convert();
 }
 
-void TUnattended::StartUp() {
+void TUnattended::StartUp(bool planOnly) {
   InitAppParams(AppParams);
   delete AppStrings;
   AppStrings = new TAppStrings();
@@ -92,7 +106,8 @@ void TUnattended::StartUp() {
   }
 
   fSetup = StartingRunSetup(AppParams.CueFileMaskFile);
-  PrepareProfilesDir(AppParams.ProfilesDir, AppParams.ShippedProfilesDir);
+  // A plan writes nothing but itself.
+  if (!planOnly) PrepareProfilesDir(AppParams.ProfilesDir, AppParams.ShippedProfilesDir);
   if (QFileInfo::exists(AppParams.LastProfileFile))
     LoadProfileInto(fSetup, AppParams.LastProfileFile);
 
@@ -152,17 +167,35 @@ void TUnattended::ReportProblem(const QString &file, const QString &reason,
 }
 
 void TUnattended::AddFiles(const QStringList &files, const QString &listFile) {
+  // Room for every file at once: a list of many files is not moved in memory as it grows.
+  auto filePart = [this, &files]() -> TRunPart & {
+    if (fParts.isEmpty() || fParts.last().Cue) {
+      fParts.append(TRunPart());
+      fParts.last().Rows.reserve(files.size());
+    }
+    return fParts.last();
+  };
   for (const QString &file : files) {
-    if (file.isEmpty() || !IsAcceptedFile(file, AppParams.AcceptAllMediaFiles)) continue;
-    // A name that is gone, a folder or a named pipe: opening a pipe would block.
-    const QString problem = InputFileProblem(file);
+    if (file.isEmpty()) continue;
+    // A sheet listed in a file list is an album of its own.
+    if (!listFile.isEmpty() && IsCueSheetFileName(file)) {
+      OpenCue(AbsolutePathFrom(file, fStartDir), listFile);
+      continue;
+    }
+    if (!IsAcceptedFile(file, AppParams.AcceptAllMediaFiles)) continue;
+    // One look at each file: a name that is gone, a folder or a named pipe (opening a pipe
+    // would block) is reported and never becomes a row.
+    const QString full = AbsolutePathFrom(file, fStartDir);
+    const QString problem = InputFileProblem(full);
     if (!problem.isEmpty()) {
       ReportProblem(file, problem, listFile);
       continue;
     }
-    const TLiRec rec = MakeLiRec(file, QString());
-    fRows.append(FileJobRow(static_cast<int>(fRows.size()), LiFullPath(rec.Directory, rec.FileName),
-                            rec.Directory));
+    TJobRow row;
+    row.RowIndex = fRows++;
+    row.Input = full;
+    row.InputDir = NormalizeDir(full.left(full.lastIndexOf(QLatin1Char('/')) + 1));
+    filePart().Rows.append(std::move(row));
   }
 }
 
@@ -183,72 +216,160 @@ void TUnattended::LoadFileList(const QString &fileName) {
   AddFiles(paths, fileName);
 }
 
-void TUnattended::OpenCue(const QString &fileName) {
+void TUnattended::OpenCue(const QString &fileName, const QString &listFile) {
   // A disc image that carries its sheet is audio, not text.
   const bool image = !IsCueSheetFileName(fileName);
   const QString problem =
       image ? InputFileProblem(fileName) : TextInputProblem(fileName, MaxCueFileSize);
   if (!problem.isEmpty()) {
-    ReportProblem(fileName, problem);
+    ReportProblem(fileName, problem, listFile);
     return;
   }
-  const bool page = fCuePage;
-  const QString ffmpeg = GetFFmpegExe(AppParams);
-  fCue.Open(fileName, QByteArray(), fSetup.CueGaps, fSetup.CueHiddenTrack,
-            [&ffmpeg](const QString &audioFile, TCueAudioLength &length) {
-              TVideoFileInfo vfi;
-              ProbeMediaFile(audioFile, ffmpeg, vfi);
-              length.DurationMs = vfi.Duration;
-              length.DurationStr = vfi.DurationStr;
-              return vfi.Duration > 0;
-            });
-  fCuePage = true;
-  if (fCue.NoEmbeddedSheet())
-    fUser.Warn(FormatLangStr(CurrentAppStrings().Main.CueNoEmbeddedSheet, fCue.SheetFile()));
-  if (fCue.Count() == 0) {
-    ReportProblem(fileName, fCue.TooManyTracks() ? CueTooManyTracksText()
-                                                 : CurrentAppStrings().Main.CueSheetNoTracks);
-    fCuePage = page;
+  // No probe: nobody looks at the lengths here, and the tracks need none (the last one runs
+  // to the end of its file, and the proof waits for the end of the image's decode), so the
+  // first track starts without waiting for one. A track that starts past the end of its file
+  // fails when ffmpeg finds no audio there.
+  TCueTrackModel sheet;
+  sheet.Open(fileName, QByteArray(), fSetup.CueGaps, fSetup.CueHiddenTrack, {});
+  if (sheet.NoEmbeddedSheet())
+    fUser.Warn(FormatLangStr(CurrentAppStrings().Main.CueNoEmbeddedSheet, sheet.SheetFile()));
+  if (sheet.Count() == 0) {
+    ReportProblem(fileName,
+                  sheet.TooManyTracks() ? CueTooManyTracksText()
+                                        : CurrentAppStrings().Main.CueSheetNoTracks,
+                  listFile);
+    return;
   }
+  TRunPart part = CueRunPart(sheet);
+  for (TJobRow &row : part.Rows) row.RowIndex = fRows++;
+  fParts.append(part);
 }
 
 int TUnattended::Convert() {
   const TRunParams &run = AppParams.RunParams;
-  const int checked = fCuePage ? fCue.CheckedCount() : static_cast<int>(fRows.size());
+  const bool cueOnly = fParts.size() == 1 && fParts.first().Cue;
   // Whoever started the run learns why it cannot start, whatever -SILENT says; the named
   // files that were not usable have been reported while the arguments were read.
-  if (checked == 0)
+  if (fRows == 0)
     PrintLine(QStringLiteral("Velmora: ") + CurrentAppStrings().Main.NothingToConvert);
 
   TRunOptions options;
   options.Run = run;
   TEncoderControls controls = ControlsOf(fSetup);
-  controls.IsCue = fCuePage;
-  options.Settings = MakePlanSettings(controls, fSetup.OutDirIsInDir, run, fSetup.CueFileMask,
-                                      QDir::currentPath());
+  controls.IsCue = cueOnly;
+  options.Settings =
+      MakePlanSettings(controls, fSetup.OutDirIsInDir, run, fSetup.CueFileMask, fStartDir);
   options.FFmpeg = GetFFmpegExe(AppParams);
-  options.Parallel = EffectiveParallelConversions(AppParams.ParallelConversions);
+  options.Parallel =
+      EffectiveParallelConversions(run.Parallel > 0 ? run.Parallel : AppParams.ParallelConversions);
   options.SavePlaylist = fSetup.CueSaveM3u;
   options.AfterConversion = fSetup.AfterConversion;
+  options.Verify = EffectiveVerifyOptions(fSetup.CueVerify, fSetup.CueAccurateRip,
+                                          fSetup.CueStopOnLogMismatch, run);
+  options.Verify.Fetcher = fFetcher;
 
   TConversionRun conversion(fUser);
   conversion.SetOptions(options);
-  if (fCuePage)
-    conversion.SetCueTracks(fCue);
-  else
-    conversion.SetRows(fRows);
+  options.PlanOnly = run.bPlan;
+  conversion.SetOptions(options);
+  conversion.SetParts(fParts);
+  if (run.bPlan) return WritePlanOf(conversion);
+
+  // The proof of a split is told track by track, and its notes (rip log, AccurateRip) as
+  // they come, unless nothing but the exit status is wanted; the error log at the end then
+  // holds the errors alone.
+  const bool proofTold = cueOnly && options.Verify.Proof && run.Silent != 2;
+  QStringList errorLines;
+  if (proofTold) {
+    QObject::connect(&conversion, &TConversionRun::jobFinished,
+                     [](const TConversionJob &job, const TJobResult &r) {
+                       if (r.Proof.Kind == TOutputVerdict::TKind::NotChecked) return;
+                       PrintLine(QStringLiteral("Velmora: ") + QFileInfo(job.Output).fileName() +
+                                 QStringLiteral(": ") + JobStatusText(r));
+                     });
+    QObject::connect(
+        &conversion, &TConversionRun::logEntry, [&errorLines](const QString &text, int number) {
+          if (number > 0) {
+            errorLines += ErrorLogEntryLines(text, number, QDateTime::currentDateTime());
+            return;
+          }
+          for (const QString &line : text.split(QStringLiteral("\r\n")))
+            PrintLine(QStringLiteral("Velmora: ") + line);
+        });
+  }
+
+  TRunReport report;
+  if (!run.ReportFile.isEmpty()) {
+    QString error;
+    if (!report.Open(run.ReportFile, &error)) {
+      PrintLine(QStringLiteral("Velmora: ") +
+                FormatLangStr(CurrentAppStrings().Main.CannotWriteFile, run.ReportFile) +
+                QLatin1Char(' ') + error);
+      return 2;
+    }
+    QObject::connect(
+        &conversion, &TConversionRun::jobFinished,
+        [&report](const TConversionJob &job, const TJobResult &r) { report.AddJob(job, r); });
+  }
   const TRunResult r = conversion.Run();
   if (!r.StartError.isEmpty()) fUser.Warn(r.StartError);
   if (!r.Error.isEmpty()) fUser.Warn(r.Error);
   // Nobody can look at an error window here: every entry of the log, the notes about files
   // that were made included, goes to standard error whatever -SILENT says.
-  for (const QString &line : conversion.LogLines()) PrintLine(line);
-  if (!r.Error.isEmpty()) return 1;
-  if (!r.StartError.isEmpty() || !r.CloseProgram) return 2;
-  if (r.PowerOff) platform::PowerOff();
-  // 0 when every row went through; 1 when a row failed, the run was aborted, or a file named
-  // for it could not be used.
-  return r.ExitStatus == 0 && fProblems == 0 ? 0 : 1;
+  for (const QString &line : proofTold ? errorLines : conversion.LogLines()) PrintLine(line);
+
+  int status = 0;
+  if (r.Signal != 0) {
+    // Ended by SIGINT, SIGTERM or SIGHUP: the shell's 128 + signal, so a job runner sees
+    // an interrupted run, not a failed one, and may run it again.
+    status = 128 + r.Signal;
+  } else if (!r.Error.isEmpty()) {
+    status = 1;
+  } else if (!r.StartError.isEmpty() || !r.CloseProgram) {
+    status = 2;
+  } else {
+    if (r.PowerOff) platform::PowerOff();
+    // 0 when every row went through; 1 when a row failed, the run was aborted, or a file
+    // named for it could not be used.
+    status = r.ExitStatus == 0 && fProblems == 0 ? 0 : 1;
+  }
+  if (report.IsOpen()) {
+    const QString slice = run.SliceCount > 0
+                              ? QStringLiteral("%1/%2").arg(run.SliceIndex).arg(run.SliceCount)
+                              : QString();
+    report.Finish(r.Jobs, fProblems, slice, r.Signal, r.Stopped, status);
+    // A report that lacks lines must not pass for a complete run.
+    if (report.WriteFailed()) {
+      PrintLine(QStringLiteral("Velmora: ") +
+                FormatLangStr(CurrentAppStrings().Main.CannotWriteFile, run.ReportFile));
+      if (status == 0) status = 1;
+    }
+  }
+  return status;
+}
+
+int TUnattended::WritePlanOf(TConversionRun &conversion) {
+  // The checks of a run: a plan says what a run would do, and a run without ffmpeg or
+  // without rows would do nothing.
+  const TRunOptions &options = conversion.Options();
+  if (options.FFmpeg.isEmpty() || !QFileInfo(options.FFmpeg).isFile()) {
+    fUser.Warn(FFmpegNotFoundText());
+    return 2;
+  }
+  if (fRows == 0) return 2;
+  const TPlan plan = conversion.Plan();
+  const QString file = AppParams.RunParams.PlanFile;
+  QString error;
+  if (!WritePlan(file, PlanJson(plan), &error)) {
+    PrintLine(QStringLiteral("Velmora: ") +
+              FormatLangStr(CurrentAppStrings().Main.CannotWriteFile,
+                            file.isEmpty() ? QStringLiteral("-") : file) +
+              QLatin1Char(' ') + error);
+    return 2;
+  }
+  bool fails = plan.SettingsError || fProblems > 0;
+  for (const TConversionJob &job : plan.Jobs) fails = fails || !job.FailReason.isEmpty();
+  return fails ? 1 : 0;
 }
 
 }  // namespace
@@ -260,9 +381,9 @@ QString InputProblemLine(const QString &file, const QString &reason, const QStri
   return line + QLatin1Char(' ') + FormatLangStr(M.ListedIn, PrintableFileName(listFile));
 }
 
-int RunUnattended(const QStringList &args) {
+int RunUnattended(const QStringList &args, TFetcher *fetcher) {
   try {
-    TUnattended program;
+    TUnattended program(fetcher);
     return program.Run(args);
   } catch (const std::exception &e) {
     PrintLine(QStringLiteral("Velmora: ") + QString::fromUtf8(e.what()));

@@ -38,6 +38,8 @@ void TCueTrackModel::SetTimes(TCueTrack &track, const TTrackInfo &t) {
   track.ExactDurationText = track.HasExactTimes ? TrackExactDuration(t) : QString();
   track.FilledStart = t.TrackStartTimeStr;
   track.FilledDuration = t.DurationTimeStr;
+  track.CutStartFrames = track.HasExactTimes ? t.StartFrames : -1;
+  track.CutEndFrames = track.HasExactTimes ? t.EndFrames : -1;
 }
 
 TCueTrack TCueTrackModel::MakeTrack(const TTrackInfo &t) const {

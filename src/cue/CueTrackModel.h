@@ -58,6 +58,9 @@ struct TCueTrack {
   QString ExactDurationText;
   QString FilledStart;
   QString FilledDuration;
+  // The cut in CD frames (1/75 s) of its audio file; CutEndFrames -1: to the end of the file.
+  qint64 CutStartFrames = -1;
+  qint64 CutEndFrames = -1;
   // Why the sheet's times of this track are unusable (Kind None when they are fine), and
   // that in the texts in force now.
   TCueTrackProblem Problem;
@@ -66,6 +69,9 @@ struct TCueTrack {
 
   std::optional<QString> ExactStart() const;
   std::optional<QString> ExactDuration() const;
+  // ffmpeg gets the exact cut (no time typed by hand): the track's samples are those of its
+  // audio file between CutStartFrames and CutEndFrames.
+  bool CutIsExact() const { return ExactStart().has_value() && ExactDuration().has_value(); }
   TCueTrackTexts Texts() const;
 };
 

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <cstring>
 
@@ -122,12 +124,20 @@ TImageChecksums::TImageChecksums(const QList<TPcmRange> &ranges) : fRanges(range
     }
     fPlaces.append(place);
   }
+  for (const TPcmRange &r : fRanges)
+    fMd5.push_back(r.Md5 && r.Start >= 0
+                       ? std::make_unique<QCryptographicHash>(QCryptographicHash::Md5)
+                       : nullptr);
   std::sort(fCuts.begin(), fCuts.end());
   for (TGroup &g : fGroups) std::sort(g.Ends.begin(), g.Ends.end());
   for (int i = 0; i < fRanges.size(); ++i)
     if (fPlaces.at(i).Group >= 0 && fRanges.at(i).End >= 0)
       fPlaces[i].End = fGroups.at(fPlaces.at(i).Group).Ends.indexOf(fRanges.at(i).End);
 }
+
+TImageChecksums::~TImageChecksums() = default;
+TImageChecksums::TImageChecksums(TImageChecksums &&) noexcept = default;
+TImageChecksums &TImageChecksums::operator=(TImageChecksums &&) noexcept = default;
 
 void TImageChecksums::Feed(const char *data, qint64 size) {
   if (size <= 0) return;
@@ -182,6 +192,18 @@ void TImageChecksums::FeedSamples(const char *pcm, qint64 samples) {
       g.AtEnd.append(g.Sum.Result());
     }
   }
+
+  // MD5, per range that asked for it.
+  for (int i = 0; i < fRanges.size(); ++i) {
+    QCryptographicHash *md5 = fMd5[static_cast<size_t>(i)].get();
+    if (!md5) continue;
+    const TPcmRange &r = fRanges.at(i);
+    const qint64 from = std::max(r.Start, first);
+    const qint64 to = r.End < 0 ? end : std::min(r.End, end);
+    if (to > from)
+      md5->addData(
+          QByteArrayView(pcm + (from - first) * kCdSampleBytes, (to - from) * kCdSampleBytes));
+  }
   fSamples = end;
 }
 
@@ -211,6 +233,7 @@ TPcmChecksums TImageChecksums::Range(int i) const {
   const TGroup &g = fGroups.at(p.Group);
   TPcmChecksums c = p.End >= 0 && p.End < g.AtEnd.size() ? g.AtEnd.at(p.End) : g.Sum.Result();
   JoinCrcs(fRanges.at(i).Start, fRanges.at(i).End, c);
+  if (const QCryptographicHash *md5 = fMd5[static_cast<size_t>(i)].get()) c.Md5 = md5->result();
   return c;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QtGlobal>
+#include <memory>
 #include <vector>
+
+class QCryptographicHash;
 
 // Checksums over CD audio: 16-bit little-endian stereo PCM at 44 100 Hz, as ffmpeg writes
 // it with "-f s16le -ac 2 -ar 44100". A "sample" here is one stereo pair (4 bytes: left,
@@ -30,6 +34,9 @@ struct TPcmChecksums {
   // AccurateRip checksums, with the first- and last-track rules the stretch was given.
   quint32 ArV1 = 0;
   quint32 ArV2 = 0;
+  // The MD5 of its bytes, for a range that asked for it (a FLAC file keeps the MD5 of its
+  // samples, which for 16-bit stereo are these bytes); empty otherwise.
+  QByteArray Md5;
   friend bool operator==(const TPcmChecksums &, const TPcmChecksums &) = default;
 };
 
@@ -78,6 +85,7 @@ struct TPcmRange {
   qint64 Start = 0;
   qint64 End = -1;
   TArPlace Ar;
+  bool Md5 = false;  // its MD5 is computed too
   friend bool operator==(const TPcmRange &, const TPcmRange &) = default;
 };
 
@@ -90,6 +98,9 @@ struct TPcmRange {
 class TImageChecksums {
  public:
   explicit TImageChecksums(const QList<TPcmRange> &ranges = {});
+  ~TImageChecksums();
+  TImageChecksums(TImageChecksums &&) noexcept;
+  TImageChecksums &operator=(TImageChecksums &&) noexcept;
   void Feed(const char *data, qint64 size);
   // Samples fed so far; a piece of a sample waiting for the rest is not counted.
   qint64 Samples() const { return fSamples; }
@@ -138,6 +149,8 @@ class TImageChecksums {
     int End = -1;    // index into the group's Ends; -1: to the end of the image
   };
   QList<TPlace> fPlaces;
+  // The MD5 of the ranges that asked for it, by range; null for the others.
+  std::vector<std::unique_ptr<QCryptographicHash>> fMd5;
   qint64 fSamples = 0;
   char fPending[kCdSampleBytes] = {};
   int fPendingSize = 0;

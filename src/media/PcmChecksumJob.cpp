@@ -73,33 +73,34 @@ TPcmChecksumJob::TPcmChecksumJob(const QString &ffmpeg, QObject *parent)
 
 TPcmChecksumJob::~TPcmChecksumJob() { StopProcess(); }
 
-QStringList TPcmChecksumJob::Arguments(const QString &file) {
+QStringList TPcmChecksumJob::Arguments(const QString &file, bool keepSourceRate) {
   // "file:" keeps a name that looks like a protocol ("pipe:", "http:") a file name.
-  return {QStringLiteral("-hide_banner"),
-          QStringLiteral("-nostdin"),
-          QStringLiteral("-nostats"),
-          QStringLiteral("-loglevel"),
-          QStringLiteral("level+info"),
-          QStringLiteral("-i"),
-          QStringLiteral("file:") + QFileInfo(file).absoluteFilePath(),
-          QStringLiteral("-map"),
-          QStringLiteral("0:a:0"),
-          QStringLiteral("-f"),
-          QStringLiteral("s16le"),
-          QStringLiteral("-c:a"),
-          QStringLiteral("pcm_s16le"),
-          QStringLiteral("-ac"),
-          QStringLiteral("2"),
-          QStringLiteral("-ar"),
-          QStringLiteral("44100"),
-          QStringLiteral("pipe:1")};
+  QStringList args{QStringLiteral("-hide_banner"),
+                   QStringLiteral("-nostdin"),
+                   QStringLiteral("-nostats"),
+                   QStringLiteral("-loglevel"),
+                   QStringLiteral("level+info"),
+                   QStringLiteral("-i"),
+                   QStringLiteral("file:") + QFileInfo(file).absoluteFilePath(),
+                   QStringLiteral("-map"),
+                   QStringLiteral("0:a:0"),
+                   QStringLiteral("-f"),
+                   QStringLiteral("s16le"),
+                   QStringLiteral("-c:a"),
+                   QStringLiteral("pcm_s16le"),
+                   QStringLiteral("-ac"),
+                   QStringLiteral("2")};
+  if (!keepSourceRate) args << QStringLiteral("-ar") << QStringLiteral("44100");
+  return args << QStringLiteral("pipe:1");
 }
 
 bool TPcmChecksumJob::Start(const QString &file, const QList<TPcmRange> &ranges,
                             qint64 expectedSamples) {
   if (fProcess) return false;
   fResult = TPcmDecodeResult();
-  fChecksums = TImageChecksums(ranges);
+  fRanges = ranges;
+  fLaidOut = false;
+  fChecksums = TImageChecksums();
   fExpected = expectedSamples;
   fErrorBuffer.clear();
   fLastErrors.clear();
@@ -108,7 +109,7 @@ bool TPcmChecksumJob::Start(const QString &file, const QList<TPcmRange> &ranges,
 
   fProcess = new QProcess(this);
   fProcess->setProgram(fFFmpeg);
-  fProcess->setArguments(Arguments(file));
+  fProcess->setArguments(Arguments(file, fKeepRate));
   fProcess->setProcessChannelMode(QProcess::SeparateChannels);
   platform::MakeChildDieWithParent(*fProcess);
   connect(fProcess, &QProcess::readyReadStandardOutput, this, &TPcmChecksumJob::ReadOutput);
@@ -142,10 +143,33 @@ void TPcmChecksumJob::Abort() {
   fProcess->kill();
 }
 
+void TPcmChecksumJob::LayOutRanges() {
+  if (fLaidOut) return;
+  fLaidOut = true;
+  int rate = 44100;
+  if (fKeepRate) {
+    // ffmpeg describes its input before it writes a sample: what it said is read first.
+    ReadErrors(false);
+    if (fResult.SourceSampleRate > 0) rate = fResult.SourceSampleRate;
+  }
+  fResult.SampleRate = rate;
+  QList<TPcmRange> ranges = fRanges;
+  if (rate != 44100) {
+    if (fExpected > 0) fExpected = qRound64(double(fExpected) * rate / 44100.0);
+    auto scale = [rate](qint64 at) { return at <= 0 ? at : qRound64(double(at) * rate / 44100.0); };
+    for (TPcmRange &r : ranges) {
+      r.Start = scale(r.Start);
+      r.End = scale(r.End);
+    }
+  }
+  fChecksums = TImageChecksums(ranges);
+}
+
 void TPcmChecksumJob::ReadOutput() {
   if (!fProcess) return;
   const QByteArray bytes = fProcess->readAllStandardOutput();
   if (bytes.isEmpty()) return;
+  LayOutRanges();
   fChecksums.Feed(bytes.constData(), bytes.size());
   Q_EMIT progress(fChecksums.Samples(), fExpected);
 }
@@ -191,13 +215,14 @@ void TPcmChecksumJob::TakeErrorLine(const QString &line) {
     fResult.SourceChannels = ChannelCount(m.captured(3));
     fResult.SourceSampleFormat = m.captured(4);
   } else if (fExpected == 0 && (m = duration.match(message)).hasMatch()) {
-    fExpected = qRound64(TimeStrToSeconds(m.captured(1)) * 44100);
+    fExpected = qRound64(TimeStrToSeconds(m.captured(1)) * fResult.SampleRate);
   }
 }
 
 void TPcmChecksumJob::Finish(TPcmDecodeError error, const QString &detail, int exitCode) {
   if (fDone) return;
   fDone = true;
+  LayOutRanges();
   fResult.Error = error;
   fResult.Detail = detail;
   fResult.ExitCode = exitCode;

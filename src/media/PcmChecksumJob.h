@@ -39,6 +39,8 @@ struct TPcmDecodeResult {
   int SourceSampleRate = 0;
   int SourceChannels = 0;
   QString SourceSampleFormat;
+  // The sampling rate of the decoded stream: 44 100 Hz, or the source's own (KeepSourceRate).
+  int SampleRate = 44100;
 
   bool Ok() const { return Error == TPcmDecodeError::None; }
   // The source is CD audio itself (16-bit stereo at 44 100 Hz): nothing was converted on
@@ -62,13 +64,21 @@ class TPcmChecksumJob : public QObject {
   // at once; finished() follows exactly once, also when ffmpeg cannot be started. False
   // (and nothing happens) while a decode is running.
   bool Start(const QString &file, const QList<TPcmRange> &ranges = {}, qint64 expectedSamples = 0);
+  // Decodes at the source's own sampling rate (still 16-bit stereo) from the next Start()
+  // on: the stream then holds the very samples an output at that rate is cut from. The
+  // stretches are still given in samples at 44 100 Hz (CD frames x 588) and are laid out at
+  // the source's rate once ffmpeg has named it.
+  void SetKeepSourceRate(bool keep) { fKeepRate = keep; }
   // Ends the decode; finished() follows with TPcmDecodeError::Aborted.
   void Abort();
   bool IsRunning() const { return fProcess != nullptr; }
   // The last decode's outcome, complete once finished() has come.
   const TPcmDecodeResult &Result() const { return fResult; }
+  // The checksums so far, while it runs: a stretch the stream has passed is complete
+  // (RangeComplete) before the decode ends. Empty until the first sample came.
+  const TImageChecksums &Checksums() const { return fChecksums; }
   // The arguments ffmpeg is given for `file`.
-  static QStringList Arguments(const QString &file);
+  static QStringList Arguments(const QString &file, bool keepSourceRate = false);
 
  Q_SIGNALS:
   // Samples decoded so far, of `expectedSamples` (0 when unknown).
@@ -77,6 +87,8 @@ class TPcmChecksumJob : public QObject {
 
  private:
   void ReadOutput();
+  // Lays the stretches out at the stream's rate (once, before the first sample is fed).
+  void LayOutRanges();
   void ReadErrors(bool flush);
   void TakeErrorLine(const QString &line);
   void Finish(TPcmDecodeError error, const QString &detail, int exitCode);
@@ -85,6 +97,9 @@ class TPcmChecksumJob : public QObject {
   QString fFFmpeg;
   QProcess *fProcess = nullptr;
   TImageChecksums fChecksums;
+  QList<TPcmRange> fRanges;  // at 44 100 Hz, as given
+  bool fKeepRate = false;
+  bool fLaidOut = false;
   TPcmDecodeResult fResult;
   qint64 fExpected = 0;
   QByteArray fErrorBuffer;

@@ -100,6 +100,16 @@ bool RenameReplace(const QString &from, const QString &to, int *error = nullptr)
 // (also when it is killed itself). Call before QProcess::start.
 void MakeChildDieWithParent(QProcess &process);
 
+// The processors this program may use: those of its affinity mask (taskset, a Slurm job's
+// CPUs), fewer when a cgroup CPU quota allows less (cgroup v2 cpu.max, or cgroup v1
+// cpu.cfs_quota_us over cpu.cfs_period_us, the lowest along the way to the root; a quota of
+// 1.5 CPUs counts as 2). At least 1.
+int UsableCpuCount();
+// The CPU quota of this process's cgroups as read under `root` ("/": the running system;
+// tests give a folder holding proc/self/cgroup and sys/fs/cgroup/...): quota over period,
+// rounded up; 0 when no cgroup sets a limit.
+int CgroupCpuLimit(const QString &root);
+
 // Catches SIGTERM, SIGINT and SIGHUP for the lifetime of the object: instead of ending the
 // program at once, `handler` is called with the signal number from the event loop of the
 // thread that created the object. The previous dispositions come back when it is destroyed.

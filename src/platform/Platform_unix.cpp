@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -232,6 +233,104 @@ bool RenameReplace(const QString &from, const QString &to, int *error) {
     return true;
   if (error) *error = errno;
   return false;
+}
+
+namespace {
+
+QByteArray ReadSmallFile(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.read(4096).trimmed();
+}
+
+// CPUs of a quota over a period, rounded up; 0 for no limit.
+int QuotaCpus(qint64 quota, qint64 period) {
+  if (quota <= 0 || period <= 0) return 0;
+  return static_cast<int>(std::min<qint64>((quota + period - 1) / period, 1 << 20));
+}
+
+// The lowest non-zero limit `read` finds in `dir` and its parents up to `top`.
+int LowestLimitUpTo(QString dir, const QString &top,
+                    const std::function<int(const QString &)> &read) {
+  int lowest = 0;
+  for (;;) {
+    const int limit = read(dir);
+    if (limit > 0 && (lowest == 0 || limit < lowest)) lowest = limit;
+    if (dir.size() <= top.size()) break;
+    const qsizetype slash = dir.lastIndexOf(QLatin1Char('/'));
+    if (slash < top.size()) {
+      dir = top;
+    } else {
+      dir.truncate(slash);
+    }
+  }
+  return lowest;
+}
+
+}  // namespace
+
+int CgroupCpuLimit(const QString &root) {
+  const QString base = root == QLatin1String("/") ? QString() : root;
+  const QByteArray self = ReadSmallFile(base + QStringLiteral("/proc/self/cgroup"));
+  const QString mount = base + QStringLiteral("/sys/fs/cgroup");
+  QString v2Path, v1Path;
+  bool v2 = false, v1 = false;
+  for (const QByteArray &line : self.split('\n')) {
+    const QList<QByteArray> parts = line.split(':');
+    if (parts.size() < 3) continue;
+    const QString path = QString::fromUtf8(line.mid(parts.at(0).size() + parts.at(1).size() + 2));
+    if (parts.at(0) == "0" && parts.at(1).isEmpty()) {
+      v2 = true;
+      v2Path = path;
+    } else if (parts.at(1).split(',').contains("cpu")) {
+      v1 = true;
+      v1Path = path;
+    }
+  }
+  // A cgroup path as the host names it need not exist in a container's view of the tree:
+  // the walk then ends in the container's own cgroup at the top of the mount.
+  auto clean = [](const QString &p) {
+    QString c = QDir::cleanPath(QLatin1Char('/') + p);
+    return c == QLatin1String("/") ? QString() : c;
+  };
+  if (v2 && QFileInfo::exists(mount + QStringLiteral("/cgroup.controllers")))
+    return LowestLimitUpTo(mount + clean(v2Path), mount, [](const QString &dir) {
+      // "max 100000" or "150000 100000"
+      const QList<QByteArray> f = ReadSmallFile(dir + QStringLiteral("/cpu.max")).split(' ');
+      if (f.size() < 2 || f.at(0) == "max") return 0;
+      return QuotaCpus(f.at(0).toLongLong(), f.at(1).toLongLong());
+    });
+  if (!v1) return 0;
+  for (const char *name : {"cpu,cpuacct", "cpuacct,cpu", "cpu"}) {
+    const QString top = mount + QLatin1Char('/') + QLatin1String(name);
+    if (!QFileInfo(top).isDir()) continue;
+    return LowestLimitUpTo(top + clean(v1Path), top, [](const QString &dir) {
+      bool okQ = false, okP = false;
+      const qint64 quota =
+          ReadSmallFile(dir + QStringLiteral("/cpu.cfs_quota_us")).toLongLong(&okQ);
+      const qint64 period =
+          ReadSmallFile(dir + QStringLiteral("/cpu.cfs_period_us")).toLongLong(&okP);
+      return okQ && okP ? QuotaCpus(quota, period) : 0;
+    });
+  }
+  return 0;
+}
+
+int UsableCpuCount() {
+  int cpus = 0;
+  // Room for machines of up to 8192 processors.
+  constexpr int kMaxCpus = 8192;
+  cpu_set_t *set = CPU_ALLOC(kMaxCpus);
+  if (set) {
+    const size_t size = CPU_ALLOC_SIZE(kMaxCpus);
+    CPU_ZERO_S(size, set);
+    if (sched_getaffinity(0, size, set) == 0) cpus = CPU_COUNT_S(size, set);
+    CPU_FREE(set);
+  }
+  if (cpus <= 0) cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  const int quota = CgroupCpuLimit(QStringLiteral("/"));
+  if (quota > 0 && quota < cpus) cpus = quota;
+  return std::max(cpus, 1);
 }
 
 void MakeChildDieWithParent(QProcess &process) {

@@ -10,7 +10,15 @@
 // $00BBGGRR: low byte red, then green, then blue.
 using TColor = std::uint32_t;
 
-enum class TOverwriteParams : std::uint8_t { opRename = 0, opOverwrite = 1, opSkip = 2 };
+// What happens when an output file exists. opUpdate: an output that is newer than its input
+// and was made with the same settings is kept (the row is skipped); any other is converted
+// again and replaced.
+enum class TOverwriteParams : std::uint8_t {
+  opRename = 0,
+  opOverwrite = 1,
+  opSkip = 2,
+  opUpdate = 3
+};
 
 struct TPanelProfileInfo {
   TColor ColorPanelBackground = 0;
@@ -28,6 +36,25 @@ struct TRunParams {
   QString OutDir;
   int Silent = 0;
   bool bSaveHtml = true;
+  // -VERIFY[=ON|OFF|AR|STOP,...]: the proof of a CUE split and its rip-log check for this run
+  // (-1: as the settings say, 0 off, 1 on); AR also looks the image up in AccurateRip, STOP
+  // stops the split when the image differs from its rip log.
+  int Verify = -1;
+  bool bVerifyAccurateRip = false;
+  bool bVerifyStop = false;
+  // -PARALLEL=N: conversions at the same time for this run; 0: the setting.
+  int Parallel = 0;
+  // -SLICE=i/n: this run takes the albums that fall to slice i (1..n) of n; 0/0: all.
+  int SliceIndex = 0;
+  int SliceCount = 0;
+  // -PLAN, -PLAN=file: the jobs are written as JSON Lines (to standard output when PlanFile is
+  // empty or "-") and nothing runs.
+  bool bPlan = false;
+  QString PlanFile;
+  // -REPORT=file: one JSON line per finished job ("-": standard output).
+  QString ReportFile;
+  // Switches whose value cannot be used, each "switch: reason": the run cannot start.
+  QStringList BadSwitches;
 };
 
 struct TAppParams {
@@ -66,6 +93,8 @@ struct TAppParams {
 };
 
 constexpr int MaxParallelConversions = 32;
+// The most conversions a run starts at the same time (-PARALLEL= may ask for up to this).
+constexpr int MaxRunParallel = 64;
 
 // The colours of the status texts of a conversion under the system style.
 constexpr TColor DefaultColorOK = 0x00FF0000;

@@ -149,6 +149,8 @@ QString InputFileProblem(const QString &path) {
   const TMainModuleStrings &M = Texts();
   if (HasUndecodedBytes(path)) return M.FileNameNotUtf8;
   const QFileInfo fi(path);
+  // One look at the file system for a usable file; the reason is worked out for the others.
+  if (!path.isEmpty() && fi.isFile()) return {};
   if (path.isEmpty() || !fi.exists()) return M.FileNotFound;
   if (fi.isDir()) return M.FileIsFolder;
   if (!fi.isFile()) return M.FileNotRegular;

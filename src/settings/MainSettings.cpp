@@ -86,6 +86,9 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   const int gaps = integer("CueGaps", s.CueGaps);
   if (gaps >= 0 && gaps <= 2) s.CueGaps = gaps;
   s.CueHiddenTrack = boolean("CueHiddenTrack", s.CueHiddenTrack);
+  s.CueVerify = boolean("CueVerify", s.CueVerify);
+  s.CueAccurateRip = boolean("CueAccurateRip", s.CueAccurateRip);
+  s.CueStopOnLogMismatch = boolean("CueStopOnLogMismatch", s.CueStopOnLogMismatch);
   s.cpOutputCollapsed = boolean("cpOutputCollapsed", s.cpOutputCollapsed);
   s.cpProfileCollapsed = boolean("cpProfileCollapsed", s.cpProfileCollapsed);
   s.cpAudioCollapsed = boolean("cpAudioCollapsed", s.cpAudioCollapsed);
@@ -100,9 +103,10 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   s.Height = integer("Height", s.Height);
   s.Maximized = boolean("Maximized", s.Maximized);
 
-  // Both lists have three entries; another index would leave the box without a choice.
+  // The overwrite list has four entries, the after-conversion list three; another index
+  // would leave the box without a choice.
   const int outputExists = integer("cbOutputExists", s.cbOutputExists);
-  if (outputExists >= 0 && outputExists <= 2) s.cbOutputExists = outputExists;
+  if (outputExists >= 0 && outputExists <= 3) s.cbOutputExists = outputExists;
   const int after = integer("cbAfterConversion", s.cbAfterConversion);
   if (after >= 0 && after <= 2) s.cbAfterConversion = after;
   s.OutIn = boolean("OutIn", s.OutIn);
@@ -156,7 +160,9 @@ bool WriteMainSettings(TIniFile &ini, const TMainSettings &s) {
         integer("cbAfterConversion", s.cbAfterConversion) && boolean("OutIn", s.OutIn) &&
         str("OutDir", s.OutDir) && str("CueFileMask", s.CueFileMask) &&
         boolean("CueSaveM3u", s.CueSaveM3u) && integer("CueGaps", s.CueGaps) &&
-        boolean("CueHiddenTrack", s.CueHiddenTrack)))
+        boolean("CueHiddenTrack", s.CueHiddenTrack) && boolean("CueVerify", s.CueVerify) &&
+        boolean("CueAccurateRip", s.CueAccurateRip) &&
+        boolean("CueStopOnLogMismatch", s.CueStopOnLogMismatch)))
     return false;
   for (int i = 0; i < 5; ++i)
     if (!integer(QByteArray("lvColumn" + QByteArray::number(i + 1)).constData(), s.lvColumn[i]))

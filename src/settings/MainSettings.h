@@ -20,6 +20,11 @@ struct TMainSettings {
   bool CueSaveM3u = true;
   int CueGaps = 0;              // TCueGaps: 0 leave out, 1 append to the previous track, 2 start
   bool CueHiddenTrack = false;  // the audio before track 1 becomes track 0
+  // A CUE split proves its tracks against the image (and the image against its rip log),
+  // looks the image up in the AccurateRip database, stops when it differs from its rip log.
+  bool CueVerify = true;
+  bool CueAccurateRip = false;
+  bool CueStopOnLogMismatch = false;
   bool cpOutputCollapsed = false;
   bool cpProfileCollapsed = false;
   bool cpAudioCollapsed = false;
@@ -31,7 +36,7 @@ struct TMainSettings {
   int Width = 918;
   int Height = 615;
   bool Maximized = false;
-  int cbOutputExists = 0;     // 0 rename, 1 overwrite, 2 skip
+  int cbOutputExists = 0;     // 0 rename, 1 overwrite, 2 skip, 3 update
   int cbAfterConversion = 0;  // 0 nothing, 1 close the program, 2 power off
   bool OutIn = true;          // output folder = input folder
   QString OutDir;

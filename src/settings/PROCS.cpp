@@ -34,10 +34,38 @@ QString SwitchFormProblem(const QString &arg) {
   if (among({"-FFMPEG", "-FFPLAY", "-MEDIAINFO", "-TOOLS", "-PROFILE", "-OUTDIR", "-OUTFILE"}))
     return eq < 0 ? FormatLangStr(M.SwitchNeedsValue, name, name) : QString();
   if (name == QLatin1String("-OVERWRITE"))
-    return FormatLangStr(M.SwitchValues, name, QStringLiteral("RENAME, OVERWRITE, SKIP, 0, 1, 2"));
+    return FormatLangStr(M.SwitchValues, name, QStringLiteral("RENAME, OVERWRITE, SKIP, UPDATE, 0, 1, 2, 3"));
   if (name == QLatin1String("-SILENT"))
     return FormatLangStr(M.SwitchValues, name, QStringLiteral("0, 1, 2"));
   return {};
+}
+
+// The value of -VERIFY (upper case, "" or "=..."): a list of ON, OFF, AR and STOP. False,
+// nothing changed, for a word it does not know.
+bool ReadVerifySwitch(const QString &value, TRunParams &R) {
+  TRunParams r = R;
+  r.Verify = 1;
+  if (value.startsWith(QLatin1Char('='))) {
+    for (const QString &word : value.mid(1).split(QLatin1Char(','))) {
+      const QString w = word.trimmed();
+      if (w == QLatin1String("ON") || w == QLatin1String("1") || w == QLatin1String("TRUE")) {
+        r.Verify = 1;
+      } else if (w == QLatin1String("OFF") || w == QLatin1String("0") ||
+                 w == QLatin1String("FALSE")) {
+        r.Verify = 0;
+        r.bVerifyAccurateRip = r.bVerifyStop = false;
+      } else if (w == QLatin1String("AR")) {
+        r.bVerifyAccurateRip = true;
+      } else if (w == QLatin1String("STOP")) {
+        r.bVerifyStop = true;
+      } else {
+        return false;
+      }
+    }
+    if (r.Verify == 0 && (r.bVerifyAccurateRip || r.bVerifyStop)) r.Verify = 1;
+  }
+  R = r;
+  return true;
 }
 }  // namespace
 
@@ -63,6 +91,18 @@ QString LinkForUndecodedName(const QString &arg) {
   const QString name = DecodeText(path.mid(slash + 1)).trimmed();
   if (name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
   return platform::LinkUnderReadableName(path, name);
+}
+
+bool ParseSlice(const QString &text, int &index, int &count) {
+  const QStringList parts = text.trimmed().split(QLatin1Char('/'));
+  if (parts.size() != 2) return false;
+  bool okI = false, okN = false;
+  const int i = parts.at(0).trimmed().toInt(&okI);
+  const int n = parts.at(1).trimmed().toInt(&okN);
+  if (!okI || !okN || n < 1 || i < 1 || i > n) return false;
+  index = i;
+  count = n;
+  return true;
 }
 
 void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActions &actions) {
@@ -147,6 +187,34 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
     } else if (is({"-OVERWRITE=2", "-OVERWRITE=SKIP"})) {
       R.bOverwriteParams = true;
       R.Overwrite = TOverwriteParams::opSkip;
+    } else if (is({"-OVERWRITE=3", "-OVERWRITE=UPDATE"})) {
+      R.bOverwriteParams = true;
+      R.Overwrite = TOverwriteParams::opUpdate;
+    } else if (starts("-PARALLEL=")) {
+      const QString v = valueAfter(QStringLiteral("-PARALLEL=")).trimmed();
+      bool ok = false;
+      const int n = v.toInt(&ok);
+      if (v.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0 || (ok && n == 0))
+        R.Parallel = 0;
+      else if (ok && n >= 1 && n <= MaxRunParallel)
+        R.Parallel = n;
+      else
+        R.BadSwitches.append(FormatLangStr(M.InputProblem, A, M.SwitchParallelValue));
+    } else if (starts("-SLICE=")) {
+      if (!ParseSlice(valueAfter(QStringLiteral("-SLICE=")), R.SliceIndex, R.SliceCount))
+        R.BadSwitches.append(FormatLangStr(M.InputProblem, A, M.SwitchSliceValue));
+    } else if (U == QLatin1String("-PLAN")) {
+      R.bPlan = true;
+      R.PlanFile.clear();
+    } else if (starts("-PLAN=")) {
+      R.bPlan = true;
+      R.PlanFile = valueAfter(QStringLiteral("-PLAN="));
+      if (R.PlanFile.isEmpty())
+        R.BadSwitches.append(FormatLangStr(M.InputProblem, A, M.SwitchFileValue));
+    } else if (starts("-REPORT=")) {
+      R.ReportFile = valueAfter(QStringLiteral("-REPORT="));
+      if (R.ReportFile.isEmpty())
+        R.BadSwitches.append(FormatLangStr(M.InputProblem, A, M.SwitchFileValue));
     } else if (is({"-SILENT=0", "-SILENT=FALSE"})) {
       R.Silent = 0;
     } else if (is({"-SILENT", "-SILENT=1", "-SILENT=TRUE"})) {
@@ -157,6 +225,8 @@ void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActi
       R.OutDir = NormalizeDir(valueAfter(QStringLiteral("-OUTDIR=")));
     } else if (starts("-OUTFILE=")) {
       R.OutFile = valueAfter(QStringLiteral("-OUTFILE="));
+    } else if (U == QLatin1String("-VERIFY") || starts("-VERIFY=")) {
+      if (!ReadVerifySwitch(U.mid(7).remove(QLatin1Char('"')), R)) report(A, M.UnknownSwitch);
     } else if (!A.isEmpty()) {
       const QString problem = InputFileProblem(A);
       if (!problem.isEmpty()) {
@@ -255,5 +325,13 @@ int PrintInfo(TInfoRequest request, const QString &version) {
 bool WantsAutoConvert(const QStringList &args) {
   for (const QString &a : args)
     if (a.trimmed().compare(QLatin1String("-AUTOCONVERT"), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool WantsPlan(const QStringList &args) {
+  for (const QString &a : args) {
+    const QString u = a.trimmed().toUpper();
+    if (u == QLatin1String("-PLAN") || u.startsWith(QLatin1String("-PLAN="))) return true;
+  }
   return false;
 }

@@ -26,9 +26,10 @@ struct TRunParamsActions {
 
 // Applies the command-line arguments (without the program name) in order. Switch names
 // are case-insensitive, values keep their case and lose every double quote; the first
-// matching rule wins. An argument that names no usable file (missing, a folder, a named
-// pipe, a type the list does not accept, a name that was not UTF-8) is reported through
-// actions.ReportProblem, never dropped silently.
+// matching rule wins. A switch whose value cannot be used (-PARALLEL=0.5, -SLICE=5/4) is
+// noted in P.RunParams.BadSwitches with the reason: a run must not start with it. An argument that
+// names no usable file (missing, a folder, a named pipe, a type the list does not accept, a name
+// that was not UTF-8) is reported through actions.ReportProblem, never dropped silently.
 void ParseRunParams(const QStringList &args, TAppParams &P, const TRunParamsActions &actions);
 
 // One command-line argument from its bytes. Valid UTF-8 is decoded as Qt decodes file
@@ -57,3 +58,9 @@ int PrintInfo(TInfoRequest request, const QString &version);
 
 // True when the arguments ask for an unattended conversion (-AUTOCONVERT).
 bool WantsAutoConvert(const QStringList &args);
+// True when the arguments ask for the plan of a run (-PLAN, -PLAN=file): it is printed
+// without any window and nothing runs.
+bool WantsPlan(const QStringList &args);
+
+// "i/n" with 1 <= i <= n: the slice of -SLICE=. False, nothing changed, for anything else.
+bool ParseSlice(const QString &text, int &index, int &count);

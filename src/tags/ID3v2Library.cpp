@@ -387,3 +387,93 @@ int TID3v2Tag::SaveToFile(const QString &fileName) {
   FileName = fileName;
   return ID3v2Result::Success;
 }
+
+namespace {
+
+// The two texts of a TXXX frame's content: the description, then the value.
+bool SplitUserText(const QByteArray &content, QString &description, QString &value) {
+  if (content.isEmpty()) return false;
+  const char encoding = content.at(0);
+  const QByteArray body = content.mid(1);
+  if (encoding == 0 || encoding == 3) {
+    const qsizetype end = body.indexOf('\0');
+    if (end < 0) return false;
+    QByteArray rest = body.mid(end + 1);
+    if (rest.endsWith('\0')) rest.chop(1);
+    description =
+        encoding == 0 ? QString::fromLatin1(body.left(end)) : QString::fromUtf8(body.left(end));
+    value = encoding == 0 ? QString::fromLatin1(rest) : QString::fromUtf8(rest);
+    return true;
+  }
+  if (encoding != 1 && encoding != 2) return false;
+  // UTF-16: a text ends at a zero code unit on an even offset; 01 starts each with a BOM.
+  auto decode = [encoding](const QByteArray &b) {
+    bool big = encoding == 2;
+    qsizetype i = 0;
+    if (encoding == 1 && b.size() >= 2) {
+      big = std::uint8_t(b[0]) == 0xFE && std::uint8_t(b[1]) == 0xFF;
+      i = 2;
+    }
+    QString t;
+    for (; i + 1 < b.size(); i += 2) {
+      const auto hi = std::uint8_t(b[big ? i : i + 1]), lo = std::uint8_t(b[big ? i + 1 : i]);
+      const char16_t u = char16_t(hi << 8 | lo);
+      if (u == 0) break;
+      t.append(QChar(u));
+    }
+    return t;
+  };
+  qsizetype end = 0;
+  while (end + 1 < body.size() && (body[end] != 0 || body[end + 1] != 0)) end += 2;
+  if (end + 1 >= body.size()) return false;
+  description = decode(body.left(end));
+  value = decode(body.mid(end + 2));
+  return true;
+}
+
+}  // namespace
+
+bool ReadID3v2UserText(const QString &fileName, const QString &description, QString &text) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray header = f.read(kHeaderSize);
+  if (header.size() != kHeaderSize || !header.startsWith("ID3")) return false;
+  const int major = std::uint8_t(header[3]);
+  const std::uint8_t flags = std::uint8_t(header[5]);
+  if ((major != 3 && major != 4) || (flags & 0x80)) return false;  // unsynchronised
+  const qint64 end = kHeaderSize + SyncSafeDecode(header.mid(6, 4), 4);
+  qint64 pos = kHeaderSize;
+  if (flags & 0x40) {  // an extended header
+    const QByteArray size = f.read(4);
+    if (size.size() != 4) return false;
+    const qint64 n = major == 4 ? SyncSafeDecode(size, 4)
+                                : 4 + (qint64(std::uint8_t(size[0])) << 24 |
+                                       qint64(std::uint8_t(size[1])) << 16 |
+                                       qint64(std::uint8_t(size[2])) << 8 | std::uint8_t(size[3]));
+    pos += n;
+  }
+  while (pos + kFrameHeaderSize <= end) {
+    if (!f.seek(pos)) return false;
+    const QByteArray fh = f.read(kFrameHeaderSize);
+    if (fh.size() != kFrameHeaderSize || fh[0] == '\0') return false;  // padding: the end
+    const QByteArray sizeBytes = fh.mid(4, 4);
+    const qint64 size =
+        major == 4
+            ? qint64(SyncSafeDecode(sizeBytes, 4))
+            : (qint64(std::uint8_t(sizeBytes[0])) << 24 | qint64(std::uint8_t(sizeBytes[1])) << 16 |
+               qint64(std::uint8_t(sizeBytes[2])) << 8 | std::uint8_t(sizeBytes[3]));
+    pos += kFrameHeaderSize + size;
+    if (size <= 0 || pos > end) return false;
+    // Compressed, encrypted, grouped (2.3: 0x80, 0x40, 0x20; 2.4: 0x08, 0x04, 0x40),
+    // unsynchronised or with a data length (2.4: 0x02, 0x01): not a plain text.
+    const std::uint8_t format = std::uint8_t(fh[9]);
+    const bool plain = major == 3 ? (format & 0xE0) == 0 : (format & 0x4F) == 0;
+    if (!fh.startsWith("TXXX") || !plain || size > (1 << 20)) continue;
+    QString d, v;
+    if (SplitUserText(f.read(size), d, v) && d == description) {
+      text = v;
+      return true;
+    }
+  }
+  return false;
+}

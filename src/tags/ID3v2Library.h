@@ -147,3 +147,9 @@ class TID3v2Tag {
 
   std::uint32_t CodedSize = 0;
 };
+
+// Reads the text of the user-defined text frame (TXXX) whose description is `description` from
+// the ID3v2.3 or 2.4 tag at the start of `fileName`, without loading the rest of the tag (its
+// pictures are skipped over). False when the file has no readable tag or no such frame; tags
+// and frames that are unsynchronised, compressed or encrypted are not read.
+bool ReadID3v2UserText(const QString &fileName, const QString &description, QString &text);

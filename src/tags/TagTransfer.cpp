@@ -85,9 +85,11 @@ void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures) {
     tag.AddPicture(p.MimeType, p.PictureType, p.Description, p.Data);
 }
 
+QString SettingsFingerprintDescription() { return QStringLiteral("VELMORA_SETTINGS"); }
+
 int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
-               QList<TLeftOutCover> *leftOut, const TReplayGainValues &gain, int *systemError,
-               QByteArray *textCodePage) {
+               QList<TLeftOutCover> *leftOut, const TReplayGainValues &gain,
+               const QString &settingsFingerprint, int *systemError, QByteArray *textCodePage) {
   TAPEv2Tag ape;
   ape.LoadFromFile(apeFile);  // a file without a tag gives empty texts and no pictures
   TID3v2Tag tag;
@@ -95,6 +97,8 @@ int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &pa
   if (textCodePage) *textCodePage = texts.CodePage;
   FillTagFromApe(tag, texts, paramsAudio);
   AddReplayGainFrames(tag, gain);
+  if (!settingsFingerprint.isEmpty())
+    tag.SetUserText(SettingsFingerprintDescription(), settingsFingerprint);
   AddCoverFrames(tag, ApeCoverPictures(ape, leftOut));
   const int result = tag.SaveToFile(mp3File);
   if (systemError) *systemError = tag.SystemError;
@@ -103,10 +107,13 @@ int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &pa
 
 int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio,
                const QString &coverFile, QList<TLeftOutCover> *leftOut,
-               const TReplayGainValues &gain, int *systemError) {
+               const TReplayGainValues &gain, const QString &settingsFingerprint,
+               int *systemError) {
   TID3v2Tag tag;
   FillTagFromCue(tag, texts, paramsAudio);
   AddReplayGainFrames(tag, gain);
+  if (!settingsFingerprint.isEmpty())
+    tag.SetUserText(SettingsFingerprintDescription(), settingsFingerprint);
   TCoverPicture cover;
   if (!coverFile.isEmpty() && ReadCoverFile(coverFile, cover, leftOut))
     AddCoverFrames(tag, {cover});
@@ -125,9 +132,9 @@ bool TagOutputFile(TTagFormat format, const TTagSource &source, const QString &f
     case TTagFormat::Id3v2: {
       int systemError = 0;
       const int rc =
-          ape ? TagFromApe(source.ApeFile, file, paramsAudio, leftOut, gain, &systemError)
+          ape ? TagFromApe(source.ApeFile, file, paramsAudio, leftOut, gain, QString(), &systemError)
               : TagFromCue(file, source.Cue, paramsAudio, source.CoverFile, leftOut, gain,
-                           &systemError);
+                           QString(), &systemError);
       if (rc != ID3v2Result::Success && error)
         *error = CurrentAppStrings().Main.ReasonTagNotWritten +
                  (systemError != 0 ? QStringLiteral(": ") + platform::SystemErrorText(systemError)

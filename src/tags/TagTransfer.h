@@ -72,15 +72,22 @@ void AddCoverFrames(TID3v2Tag &tag, const QList<TCoverPicture> &pictures);
 // `gain` as TXXX frames, then its cover pictures); the result of TID3v2Tag::SaveToFile. Any
 // tag the MP3 file had is replaced; on failure the file stays as it was and `systemError`
 // takes the cause the system gave (errno; 0: none). Covers too large to carry are named in
-// `leftOut`.
+// `leftOut`. A `settingsFingerprint` that is not empty goes into a TXXX frame
+// (SettingsFingerprintDescription) after the ReplayGain frames.
 int TagFromApe(const QString &apeFile, const QString &mp3File, const QString &paramsAudio,
                QList<TLeftOutCover> *leftOut = nullptr, const TReplayGainValues &gain = {},
-               int *systemError = nullptr, QByteArray *textCodePage = nullptr);
+               const QString &settingsFingerprint = QString(), int *systemError = nullptr,
+               QByteArray *textCodePage = nullptr);
 // Tags a converted CUE track from the page's texts; `coverFile` (the image beside the sheet,
 // FindFolderCover) becomes its front cover when not empty.
 int TagFromCue(const QString &mp3File, const TCueTagTexts &texts, const QString &paramsAudio,
                const QString &coverFile = QString(), QList<TLeftOutCover> *leftOut = nullptr,
-               const TReplayGainValues &gain = {}, int *systemError = nullptr);
+               const TReplayGainValues &gain = {}, const QString &settingsFingerprint = QString(),
+               int *systemError = nullptr);
+
+// The description of the TXXX frame in which an MP3 output keeps the fingerprint of the
+// settings it was made with ("VELMORA_SETTINGS"): a run with -OVERWRITE=UPDATE compares it.
+QString SettingsFingerprintDescription();
 
 // Where an output's tag comes from: the source's APEv2 tag, or a CUE track's texts and the
 // cover image beside the sheet.

@@ -240,22 +240,33 @@ const TAppStringKey kKeys[] = {
         "  -AUTOCONVERT          convert the checked entries at once\\n"
         "  -AUTOCLOSE            end the program after the run; settings are not saved\\n"
         "  -SILENT[=0|1|2]       1: no progress window; 2: also no error window\\n"
-        "  -OVERWRITE=RENAME|OVERWRITE|SKIP   what to do when an output file exists\\n"
+        "  -OVERWRITE=RENAME|OVERWRITE|SKIP|UPDATE   what to do when an output file exists\\n"
+        "                        (UPDATE: keep it when it is newer than its source and made\\n"
+        "                        with the same settings, else convert again)\\n"
         "  -OUTDIR=folder        output folder of an unattended run\\n"
         "  -OUTFILE=name         output file name of an unattended run\\n"
         "  -PROFILE=name         load an encoder profile (DEFAULT: the default settings)\\n"
         "  -CUE                  named audio files are disc images that carry their CUE sheet\\n"
+        "  -VERIFY[=ON|OFF|AR|STOP,...]   a CUE split proves every track against the image and\\n"
+        "                        compares the image with its rip log (ON; OFF: neither);\\n"
+        "                        AR: also with AccurateRip (network); STOP: stop on a rip-log "
+        "mismatch\\n"
         "  -FFMPEG=path          use this ffmpeg\\n"
         "  -FFPLAY=path          use this ffplay\\n"
         "  -MEDIAINFO=path       use this MediaInfo library\\n"
         "  -TOOLS=folder         use the tools found in this folder\\n"
+        "  -PARALLEL=N           N conversions at the same time (AUTO: one per usable CPU)\\n"
+        "  -SLICE=i/n            convert only the albums that fall to slice i of n\\n"
+        "  -PLAN[=file]          write the run's jobs as JSON Lines; nothing is converted\\n"
+        "  -REPORT=file          write one JSON line per finished job (-: standard output)\\n"
         "  --help                show this text and exit\\n"
         "  --version             show the version and exit\\n"
         "\\n"
         "Exit status of an unattended run (-AUTOCONVERT -AUTOCLOSE): 0 every entry converted,\\n"
         "skipped or renamed; 1 an entry failed, the run was aborted, or a named file was not\\n"
         "usable; 2 the run could not start (nothing to convert, no ffmpeg) or, without a\\n"
-        "display, would have left the program open."),
+        "display, would have left the program open; 129, 130, 143 ended by SIGHUP, SIGINT,\\n"
+        "SIGTERM."),
     LANG_TEXT(Main, CoverArtTooLarge,
               "The picture \"%s\" is larger than 16 MB (16 777 216 bytes) and was left out of the "
               "tag of \"%s\"."),
@@ -333,6 +344,59 @@ const TAppStringKey kKeys[] = {
     LANG_TEXT(Main, OutputExistsSkip, "The row will be skipped."),
     LANG_TEXT(Main, OutputExistsMark, "(exists)"),
     LANG_TEXT(Main, CueProbing, "Reading the audio file..."),
+    LANG_TEXT(Main, Verified, "verified"),
+    LANG_TEXT(Main, ProofLengthDiffers, "length differs by %s samples"),
+    LANG_TEXT(Main, ProofSamplesDiffer, "the samples differ from the image"),
+    LANG_TEXT(Main, ProofTimesTyped, "its times were typed by hand"),
+    LANG_TEXT(Main, ProofImageShort, "the image ends before the track does"),
+    LANG_TEXT(Main, ProofCannotRead, "the output could not be read (%s)"),
+    LANG_TEXT(Main, ProofNoLameHeader, "the MP3 file has no LAME header that gives its length"),
+    LANG_TEXT(Main, ProofNotMade, "\"%s\" was converted but not proved: %s"),
+    LANG_TEXT(Main, LogNotRead, "The rip log \"%s\" was not read: %s"),
+    LANG_TEXT(Main, LogCannotRead, "it cannot be read"),
+    LANG_TEXT(Main, LogTooLarge, "it is larger than 4 MiB"),
+    LANG_TEXT(Main, LogNotALog, "it is no EAC or XLD log in English"),
+    LANG_TEXT(Main, LogHeader, "Rip log \"%s\" (%s):"),
+    LANG_TEXT(Main, TrackNote, "Track %s: %s"),
+    LANG_TEXT(Main, LogMatches, "matches the rip log"),
+    LANG_TEXT(Main, LogDiffers, "differs from the rip log (image damaged or changed)"),
+    LANG_TEXT(Main, LogNotInLog, "not in the rip log"),
+    LANG_TEXT(Main, LogImageMatches, "The whole image matches the rip log."),
+    LANG_TEXT(Main, LogImageDiffers,
+              "The whole image differs from the rip log (damaged or changed)."),
+    LANG_TEXT(Main, LogStopped,
+              "The split was stopped before any track was placed: the image differs from its rip "
+              "log \"%s\"."),
+    LANG_TEXT(Main, DiscNotChecked,
+              "The image was not compared with its rip log or AccurateRip: %s"),
+    LANG_TEXT(Main, DiscNotCdAudio, "it is not CD audio (16-bit stereo at 44 100 Hz)"),
+    LANG_TEXT(Main, DiscSeveralFiles, "its tracks play from several audio files"),
+    LANG_TEXT(Main, DiscNoIndex01, "track %s has no INDEX 01"),
+    LANG_TEXT(Main, DiscBackwards, "the times of track %s go backwards"),
+    LANG_TEXT(Main, DiscDataTrack, "track %s is a data track"),
+    LANG_TEXT(Main, DiscPartFrame, "the image is not a whole number of CD frames long"),
+    LANG_TEXT(Main, ArNotChecked, "AccurateRip was not asked: %s"),
+    LANG_TEXT(Main, ArHeader, "AccurateRip, disc %s:"),
+    LANG_TEXT(Main, ArNote, "AccurateRip: %s"),
+    LANG_TEXT(Main, ArAccurate, "accurate, confidence %s"),
+    LANG_TEXT(Main, ArNotInDatabase, "not in the database"),
+    LANG_TEXT(Main, ArDiffers, "differs"),
+    LANG_TEXT(Main, ArTimedOut, "no answer in time"),
+    LANG_TEXT(Main, ArOffline, "no network"),
+    LANG_TEXT(Main, ArDamaged, "the answer is no database file"),
+    LANG_TEXT(Main, ArFailed, "no answer (%s)"),
+    LANG_TEXT(Main, chCueVerify, "Pro&ve the split"),
+    LANG_TEXT(Main, chCueAccurateRip, "Look up &AccurateRip"),
+    LANG_TEXT(Main, chCueStopOnMismatch, "Stop on a rip-&log mismatch"),
+    LANG_TEXT(Main, lvCueColumn_Check, "Check"),
+    LANG_TEXT(Main, cbOutputExists_Update, "Update if outdated"),
+    LANG_TEXT(Main, SwitchParallelValue, "give a number of conversions from 1 to 64, or AUTO"),
+    LANG_TEXT(Main, SwitchSliceValue, "give the slice as i/n, with i from 1 to n"),
+    LANG_TEXT(Main, SwitchFileValue, "give a file name (- for standard output)"),
+    LANG_TEXT(Main, ReasonOutputExists, "the output file exists"),
+    LANG_TEXT(Main, ReasonUpToDate,
+              "the output file is newer than its source and made with the same settings"),
+    LANG_TEXT(Main, ReasonNoFreeName, "no free file name is left"),
     // Errors
     LANG_TEXT(Errors, Caption, "Errors"),
     LANG_TEXT(Errors, actClose, "Close"),

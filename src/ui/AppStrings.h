@@ -258,6 +258,57 @@ struct TMainModuleStrings {
   QString OutputExistsSkip;
   QString OutputExistsMark;
   QString CueProbing;
+  // The proof of a CUE split, the rip-log check and AccurateRip.
+  QString Verified;
+  QString ProofLengthDiffers;
+  QString ProofSamplesDiffer;
+  QString ProofTimesTyped;
+  QString ProofImageShort;
+  QString ProofCannotRead;
+  QString ProofNoLameHeader;
+  QString ProofNotMade;
+  QString LogNotRead;
+  QString LogCannotRead;
+  QString LogTooLarge;
+  QString LogNotALog;
+  QString LogHeader;
+  QString TrackNote;
+  QString LogMatches;
+  QString LogDiffers;
+  QString LogNotInLog;
+  QString LogImageMatches;
+  QString LogImageDiffers;
+  QString LogStopped;
+  QString DiscNotChecked;
+  QString DiscNotCdAudio;
+  QString DiscSeveralFiles;
+  QString DiscNoIndex01;
+  QString DiscBackwards;
+  QString DiscDataTrack;
+  QString DiscPartFrame;
+  QString ArNotChecked;
+  QString ArHeader;
+  QString ArNote;
+  QString ArAccurate;
+  QString ArNotInDatabase;
+  QString ArDiffers;
+  QString ArTimedOut;
+  QString ArOffline;
+  QString ArDamaged;
+  QString ArFailed;
+  QString chCueVerify;
+  QString chCueAccurateRip;
+  QString chCueStopOnMismatch;
+  QString lvCueColumn_Check;
+  QString cbOutputExists_Update;
+  // Why a value of -PARALLEL=, -SLICE=, -PLAN= or -REPORT= cannot be used.
+  QString SwitchParallelValue;
+  QString SwitchSliceValue;
+  QString SwitchFileValue;
+  // Why a row is skipped (plans and reports of a run).
+  QString ReasonOutputExists;
+  QString ReasonUpToDate;
+  QString ReasonNoFreeName;
 };
 
 struct TErrorsModuleStrings {

@@ -659,11 +659,11 @@ TEST(CueSeek, SamplesAreTheSameAsWithASeekAfterTheInput) {
     const TPlan plan = PlanConversionJobs(rows, settings);
     for (int i = 0; i < plan.Jobs.size(); ++i) {
       const TConversionJob &job = plan.Jobs.at(i);
-      ASSERT_EQ(job.ScriptArgs.mid(0, 4),
+      ASSERT_EQ(job.ScriptArgs().mid(0, 4),
                 (QStringList{QStringLiteral("-y"), QStringLiteral("-ss"),
                              QLatin1String(tracks[i][0]), QStringLiteral("-i")}));
       QDir().mkpath(QFileInfo(job.Output).path());
-      ASSERT_EQ(testsupport::RunFFmpeg(job.ScriptArgs), 0);
+      ASSERT_EQ(testsupport::RunFFmpeg(job.ScriptArgs()), 0);
       // The form before: the whole image decoded up to the start.
       const QString before = dir + QStringLiteral("/before.wav");
       QStringList old{QStringLiteral("-i"),  image,

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "TestSupport.h"
 #include "conversion/JobPlanner.h"
 #include "cue/CuePage.h"
+#include "tags/ID3v2Library.h"
+#include "tags/TagTransfer.h"
 #include "util/KW_Strings.h"
 
 namespace {
@@ -134,9 +138,8 @@ TEST_F(JobPlanner, JobsCarryWhatRunsAndHowItIsTagged) {
   EXPECT_EQ(j.TempOutput, P(QStringLiteral(".a b.mp3.77-1.part.mp3")));
   // ffmpeg writes the temporary file; scripts and the command line show the final name.
   EXPECT_EQ(j.Args.last(), j.TempOutput);
-  EXPECT_EQ(j.ScriptArgs.last(), j.Output);
-  EXPECT_EQ(j.Args.mid(0, j.Args.size() - 1), j.ScriptArgs.mid(0, j.ScriptArgs.size() - 1));
-  EXPECT_TRUE(j.CommandText.endsWith(QLatin1Char('"') + j.Output + QLatin1Char('"')));
+  EXPECT_EQ(j.ScriptArgs().last(), j.Output);
+  EXPECT_EQ(j.Args.mid(0, j.Args.size() - 1), j.ScriptArgs().mid(0, j.ScriptArgs().size() - 1));
   EXPECT_EQ(j.Tag, TConversionJob::TTag::Ape);
   EXPECT_FALSE(j.AddToPlaylist);
   EXPECT_EQ(j.DurationMs, -1);
@@ -231,4 +234,178 @@ TEST(CueOutputNames, NamesFromTrackTextsAlwaysMakeAFile) {
   const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xB5");  // 4 bytes, 2 UTF-16 units
   EXPECT_EQ(TruncateUtf8(emoji + emoji, 7), emoji);
   EXPECT_EQ(TruncateUtf8(emoji, 3), QString());
+}
+
+namespace {
+
+// A CUE part of `tracks` tracks of the image `image`, named by their number.
+TRunPart CuePart(const QString &image, int tracks, int firstRow) {
+  TRunPart part;
+  part.Cue = true;
+  part.SheetFile = QFileInfo(image).path() + QStringLiteral("/disc.cue");
+  for (int i = 1; i <= tracks; ++i) {
+    TJobRow r;
+    r.RowIndex = firstRow + i - 1;
+    r.Input = image;
+    r.CueTrack = i;
+    r.CueCaption = QString::number(i);
+    r.CueSubItems = {QStringLiteral("T"),
+                     QString(),
+                     QStringLiteral("00:00:0%1.000").arg(i - 1),
+                     QString(),
+                     i < tracks ? QStringLiteral("00:00:01.000") : QString(),
+                     image};
+    r.CueName.No = r.CueCaption;
+    r.CueName.AudioFile = image;
+    part.Rows.append(r);
+  }
+  return part;
+}
+
+}  // namespace
+
+// Albums are numbered in list order (a sheet is one, the rows of one folder are one, wherever
+// they stand in the list) and album k falls to slice (k mod n) + 1. Every slice plans the whole
+// run: the slices together hold every job exactly once, with the names, numbers and arguments
+// of the run without slices, even where names of different albums collide.
+TEST_F(JobPlanner, SlicesTakeWholeAlbumsAndPlanLikeTheWholeRun) {
+  settings.Naming.bAutoConvert = true;
+  settings.Naming.OutDir = P(QStringLiteral("out"));  // one folder for all: names collide
+  settings.CueMask = QStringLiteral("<NO>");
+  testsupport::WriteFile(P(QStringLiteral("out/01.mp3")), "old");
+  TRunPart files;
+  for (const char *n : {"a/01.ape", "a/02.ape", "b/01.ape", "a/03.ape", "c/01.ape"})
+    files.Rows.append(Row(files.Rows.size(), P(QLatin1String(n))));
+  TRunPart more;
+  more.Rows.append(Row(8, P(QStringLiteral("d/01.ape"))));
+  const QList<TRunPart> parts{files, CuePart(P(QStringLiteral("e/disc.wav")), 3, 5), more};
+
+  // The whole list as -PLAN writes it: a name planned for an earlier row counts as taken, as
+  // it does in every slice.
+  settings.ForScript = true;
+  const TPlan whole = PlanConversionJobs(parts, settings);
+  ASSERT_EQ(whole.Jobs.size(), 9);
+  EXPECT_EQ(whole.TotalJobs, 9);
+  QList<int> units;
+  QStringList names;
+  for (const TConversionJob &j : whole.Jobs) {
+    units.append(j.Unit);
+    names.append(QFileInfo(j.Output).fileName());
+  }
+  // a a b a c | sheet e (3 tracks) | d
+  EXPECT_EQ(units, (QList<int>{0, 0, 1, 0, 2, 3, 3, 3, 4}));
+  EXPECT_EQ(names.join(u' ').toStdString(),
+            "01_001.mp3 02.mp3 01_002.mp3 03.mp3 01_003.mp3 01_004.mp3 02_001.mp3 03_001.mp3 "
+            "01_005.mp3");
+
+  for (const int n : {1, 2, 3, 7}) {
+    SCOPED_TRACE(n);
+    QList<int> seen;
+    for (int i = 1; i <= n; ++i) {
+      settings.SliceIndex = i;
+      settings.SliceCount = n;
+      const TPlan slice = PlanConversionJobs(parts, settings);
+      EXPECT_EQ(slice.TotalJobs, 9);
+      for (const TConversionJob &j : slice.Jobs) {
+        EXPECT_EQ(j.Unit % n, i - 1);
+        const TConversionJob &w = whole.Jobs.at(j.Index);
+        EXPECT_EQ(j.Output, w.Output);
+        EXPECT_EQ(j.Args, w.Args);
+        EXPECT_EQ(j.Fingerprint, w.Fingerprint);
+        seen.append(j.Index);
+      }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  }
+  // Planning wrote nothing.
+  EXPECT_EQ(QDir(P(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("01.mp3")});
+}
+
+// "Update": an output that is newer than its source (and its sheet) and carries the fingerprint
+// of the settings stays; any other is made again and replaces the old one.
+TEST_F(JobPlanner, UpdateKeepsOnlyOutputsThatAreUpToDate) {
+  settings.Policy = TOverwriteParams::opUpdate;
+  const QString in = P(QStringLiteral("a.ape")), out = P(QStringLiteral("a.mp3"));
+  const QDateTime old = QDateTime::currentDateTime().addDays(-2);
+  const QDateTime newer = old.addDays(1);
+  auto makeOutput = [&](const QString &file, const QString &fingerprint, const QDateTime &when) {
+    QFile::remove(file);
+    testsupport::WriteFile(file, QByteArray(2000, '\xff'));
+    if (!fingerprint.isEmpty()) {
+      TID3v2Tag tag;
+      tag.SetUserText(SettingsFingerprintDescription(), fingerprint);
+      ASSERT_EQ(tag.SaveToFile(file), ID3v2Result::Success);
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+  };
+  auto setTime = [](const QString &file, const QDateTime &when) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+  };
+  testsupport::WriteFile(in, "source");
+  setTime(in, old);
+  const QString fingerprint = PlanConversionJobs({Row(0, in)}, settings).Jobs.at(0).Fingerprint;
+  ASSERT_EQ(fingerprint.size(), 16);
+
+  const struct {
+    const char *what;
+    bool exists;
+    QString fingerprint;
+    QDateTime outputTime;
+    bool upToDate;
+  } cases[] = {
+      {"no output", false, {}, {}, false},
+      {"newer, same settings", true, fingerprint, newer, true},
+      {"older than the source", true, fingerprint, old.addSecs(-60), false},
+      {"newer, other settings", true, QStringLiteral("0000000000000000"), newer, false},
+      {"newer, no fingerprint", true, {}, newer, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(out);
+    if (c.exists) makeOutput(out, c.fingerprint, c.outputTime);
+    const TConversionJob j = PlanConversionJobs({Row(0, in)}, settings).Jobs.at(0);
+    EXPECT_EQ(j.UpToDate, c.upToDate);
+    EXPECT_EQ(j.Skipped(), c.upToDate);
+    EXPECT_EQ(j.Output, out);
+    // Made again, it replaces the old output.
+    EXPECT_EQ(j.Policy, TOverwriteParams::opOverwrite);
+    EXPECT_EQ(j.Exists, c.upToDate ? TOutputExists::Skipped
+                        : c.exists ? TOutputExists::Overwritten
+                                   : TOutputExists::NotExisting);
+  }
+
+  // WAV carries no tag: newer than the source is enough.
+  settings.Controls.OutputFormat = enc::ofWAV;
+  makeOutput(P(QStringLiteral("a.wav")), {}, newer);
+  EXPECT_TRUE(PlanConversionJobs({Row(0, in)}, settings).Jobs.at(0).UpToDate);
+  // Other settings give another fingerprint; the paths do not count.
+  settings.Controls.OutputFormat = enc::ofMP3;
+  settings.Controls.AudioVolume = 150;
+  EXPECT_NE(PlanConversionJobs({Row(0, in)}, settings).Jobs.at(0).Fingerprint, fingerprint);
+  settings.Controls.AudioVolume = enc::VolumeDefault;
+  testsupport::WriteFile(P(QStringLiteral("other/b.ape")), "source");
+  EXPECT_EQ(PlanConversionJobs({Row(0, P(QStringLiteral("other/b.ape")))}, settings)
+                .Jobs.at(0)
+                .Fingerprint,
+            fingerprint);
+
+  // A CUE track's output must be newer than the sheet too: an edited sheet makes it again.
+  settings.Controls.OutputFormat = enc::ofWAV;
+  settings.CueMask = QStringLiteral("<NO>");
+  const QString image = P(QStringLiteral("cd/disc.wav"));
+  testsupport::WriteFile(image, "image");
+  setTime(image, old);
+  TRunPart sheet = CuePart(image, 1, 0);
+  testsupport::WriteFile(sheet.SheetFile, "sheet");
+  setTime(sheet.SheetFile, old);
+  makeOutput(P(QStringLiteral("cd/01.wav")), {}, newer);
+  EXPECT_TRUE(PlanConversionJobs(QList<TRunPart>{sheet}, settings).Jobs.at(0).UpToDate);
+  setTime(sheet.SheetFile, newer.addSecs(60));
+  EXPECT_FALSE(PlanConversionJobs(QList<TRunPart>{sheet}, settings).Jobs.at(0).UpToDate);
 }

@@ -70,9 +70,9 @@ QList<QByteArray> Split(const QString &dir, const QString &image, const QByteArr
   const TPlan plan = PlanConversionJobs(rows, settings);
   QList<QByteArray> out;
   for (const TConversionJob &job : plan.Jobs) {
-    EXPECT_TRUE(job.ScriptArgs.contains(TrackExactStart(*order.at(out.size()))));
+    EXPECT_TRUE(job.ScriptArgs().contains(TrackExactStart(*order.at(out.size()))));
     QDir().mkpath(QFileInfo(job.Output).path());
-    EXPECT_EQ(RunFFmpeg(job.ScriptArgs), 0) << job.ScriptArgs.join(u' ').toStdString();
+    EXPECT_EQ(RunFFmpeg(job.ScriptArgs()), 0) << job.ScriptArgs().join(u' ').toStdString();
     out.append(Pcm(job.Output, dir));
   }
   if (tracks) *tracks = order;

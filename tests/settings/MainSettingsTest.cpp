@@ -69,6 +69,8 @@ TEST_F(MainSettingsTest, EachKeyFollowsItsReadingRule) {
       {"cbAfterConversion=2", [](const TMainSettings &s) { return s.cbAfterConversion == 2; }},
       {"cbAfterConversion=7", [](const TMainSettings &s) { return s.cbAfterConversion == 1; }},
       {"cbOutputExists=-1", [](const TMainSettings &s) { return s.cbOutputExists == 0; }},
+      {"cbOutputExists=3", [](const TMainSettings &s) { return s.cbOutputExists == 3; }},
+      {"cbOutputExists=4", [](const TMainSettings &s) { return s.cbOutputExists == 0; }},
       {"CueFileMask=   ",
        [](const TMainSettings &s) { return s.CueFileMask == QStringLiteral("<NO>. <TITLE>"); }},
       {"CueFileMask= <NO> - <TITLE> ",
@@ -147,6 +149,9 @@ TEST_F(MainSettingsTest, WrittenSettingsReadBackAndHandAddedKeysSurvive) {
   s.DragAcceptDirectories = false;
   s.StyleName = QStringLiteral("Dark");
   s.ParallelConversions = 6;
+  s.CueVerify = false;  // each against its default
+  s.CueAccurateRip = true;
+  s.CueStopOnLogMismatch = true;
   TIniFile ini(Ini());
   ASSERT_TRUE(WriteMainSettings(ini, s));
 
@@ -170,6 +175,9 @@ TEST_F(MainSettingsTest, WrittenSettingsReadBackAndHandAddedKeysSurvive) {
   EXPECT_EQ(back.StylesDir, s.StylesDir);
   EXPECT_EQ(back.StyleName, s.StyleName);
   EXPECT_EQ(back.ParallelConversions, 6);
+  EXPECT_FALSE(back.CueVerify);
+  EXPECT_TRUE(back.CueAccurateRip);
+  EXPECT_TRUE(back.CueStopOnLogMismatch);
 
   const QString text = QString::fromUtf8(testsupport::ReadFile(Ini()));
   EXPECT_TRUE(text.startsWith(

@@ -85,7 +85,9 @@ TEST_F(RunParamsTest, SwitchTable) {
       {"-OVERWRITE=overwrite", TOverwriteParams::opOverwrite, true, 0},
       {"-OVERWRITE=2", TOverwriteParams::opSkip, true, 0},
       {" -overwrite=skip ", TOverwriteParams::opSkip, true, 0},
-      {"-OVERWRITE=3", TOverwriteParams::opRename, false, 0},
+      {"-OVERWRITE=3", TOverwriteParams::opUpdate, true, 0},
+      {"-overwrite=Update", TOverwriteParams::opUpdate, true, 0},
+      {"-OVERWRITE=4", TOverwriteParams::opRename, false, 0},
       {"-silent", TOverwriteParams::opRename, false, 1},
       {"-SILENT=1", TOverwriteParams::opRename, false, 1},
       {"-Silent=True", TOverwriteParams::opRename, false, 1},
@@ -104,6 +106,94 @@ TEST_F(RunParamsTest, SwitchTable) {
   Parse({QStringLiteral("-SILENT=2"), QStringLiteral("-silent=0")});
   EXPECT_EQ(P.RunParams.Silent, 0);
   EXPECT_TRUE(rec.calls.isEmpty());
+}
+
+// -VERIFY and its values: ON, OFF, AR and STOP, as a list; AR and STOP turn the proof on,
+// OFF turns everything off; a word it does not know is reported and changes nothing.
+TEST_F(RunParamsTest, VerifySwitch) {
+  const struct {
+    QStringList args;
+    int verify;
+    bool ar, stop, reported;
+  } cases[] = {
+      {{}, -1, false, false, false},
+      {{QStringLiteral("-VERIFY")}, 1, false, false, false},
+      {{QStringLiteral("-verify=off")}, 0, false, false, false},
+      {{QStringLiteral("-VERIFY=AR")}, 1, true, false, false},
+      {{QStringLiteral("-Verify=\"ar, stop\"")}, 1, true, true, false},
+      {{QStringLiteral("-VERIFY=AR,STOP"), QStringLiteral("-VERIFY=0")}, 0, false, false, false},
+      {{QStringLiteral("-VERIFY=STOP"), QStringLiteral("-VERIFY")}, 1, false, true, false},
+      {{QStringLiteral("-VERIFY=AR"), QStringLiteral("-VERIFY=LOUD")}, 1, true, false, true},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    rec = TRecorder();
+    Parse(c.args);
+    const QString what = c.args.join(u' ');
+    EXPECT_EQ(P.RunParams.Verify, c.verify) << what.toStdString();
+    EXPECT_EQ(P.RunParams.bVerifyAccurateRip, c.ar) << what.toStdString();
+    EXPECT_EQ(P.RunParams.bVerifyStop, c.stop) << what.toStdString();
+    EXPECT_EQ(rec.problems.size(), c.reported ? 1 : 0) << what.toStdString();
+  }
+}
+
+// The switches of job runners: a value that cannot be used is noted with its reason, so the run
+// does not start and do other work than was asked for.
+TEST_F(RunParamsTest, RunnerSwitches) {
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  const struct {
+    const char *arg;
+    int parallel, sliceIndex, sliceCount;
+    bool plan;
+    const char *planFile, *reportFile;
+    QString badReason;
+  } cases[] = {
+      {"-PARALLEL=4", 4, 0, 0, false, "", "", {}},
+      {"-parallel=64", 64, 0, 0, false, "", "", {}},
+      {"-PARALLEL=auto", 0, 0, 0, false, "", "", {}},
+      {"-PARALLEL=0", 0, 0, 0, false, "", "", {}},
+      {"-PARALLEL=65", 0, 0, 0, false, "", "", M.SwitchParallelValue},
+      {"-PARALLEL=1.5", 0, 0, 0, false, "", "", M.SwitchParallelValue},
+      {"-PARALLEL=", 0, 0, 0, false, "", "", M.SwitchParallelValue},
+      {"-SLICE=2/4", 0, 2, 4, false, "", "", {}},
+      {"-slice=\"1 / 1\"", 0, 1, 1, false, "", "", {}},
+      {"-SLICE=4/4", 0, 4, 4, false, "", "", {}},
+      {"-SLICE=5/4", 0, 0, 0, false, "", "", M.SwitchSliceValue},
+      {"-SLICE=0/4", 0, 0, 0, false, "", "", M.SwitchSliceValue},
+      {"-SLICE=1/0", 0, 0, 0, false, "", "", M.SwitchSliceValue},
+      {"-SLICE=2", 0, 0, 0, false, "", "", M.SwitchSliceValue},
+      {"-SLICE=a/b", 0, 0, 0, false, "", "", M.SwitchSliceValue},
+      {"-PLAN", 0, 0, 0, true, "", "", {}},
+      {"-Plan=/tmp/My Plan.jsonl", 0, 0, 0, true, "/tmp/My Plan.jsonl", "", {}},
+      {"-PLAN=", 0, 0, 0, true, "", "", M.SwitchFileValue},
+      {"-REPORT=-", 0, 0, 0, false, "", "-", {}},
+      {"-report=\"out/r.jsonl\"", 0, 0, 0, false, "", "out/r.jsonl", {}},
+      {"-REPORT=", 0, 0, 0, false, "", "", M.SwitchFileValue},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.arg);
+    SetUp();
+    rec = TRecorder();
+    Parse({QString::fromUtf8(c.arg)});
+    const TRunParams &R = P.RunParams;
+    EXPECT_EQ(R.Parallel, c.parallel);
+    EXPECT_EQ(R.SliceIndex, c.sliceIndex);
+    EXPECT_EQ(R.SliceCount, c.sliceCount);
+    EXPECT_EQ(R.bPlan, c.plan);
+    EXPECT_EQ(R.PlanFile, QString::fromUtf8(c.planFile));
+    EXPECT_EQ(R.ReportFile, QString::fromUtf8(c.reportFile));
+    if (c.badReason.isEmpty())
+      EXPECT_TRUE(R.BadSwitches.isEmpty()) << R.BadSwitches.join(u'|').toStdString();
+    else
+      EXPECT_EQ(R.BadSwitches,
+                QStringList{QStringLiteral("\"%1\": ").arg(QString::fromUtf8(c.arg).trimmed()) +
+                            c.badReason});
+    // None of them is a file to add or a problem with one.
+    EXPECT_TRUE(rec.calls.isEmpty());
+    EXPECT_TRUE(rec.problems.isEmpty());
+  }
+  EXPECT_TRUE(WantsPlan({QStringLiteral("a.ape"), QStringLiteral(" -plan=x ")}));
+  EXPECT_FALSE(WantsPlan({QStringLiteral("-PLANS"), QStringLiteral("-REPORT=-")}));
 }
 
 TEST_F(RunParamsTest, FlagsAndValuesKeepTheirCaseAndLoseQuotes) {
@@ -131,8 +221,8 @@ TEST_F(RunParamsTest, SwitchesInAWrongFormSayWhatTheyExpect) {
       {"-autoclose=1", FormatLangStr(M.SwitchTakesNoValue, QStringLiteral("-AUTOCLOSE"))},
       {"-OutDir",
        FormatLangStr(M.SwitchNeedsValue, QStringLiteral("-OUTDIR"), QStringLiteral("-OUTDIR"))},
-      {"-OVERWRITE=3", FormatLangStr(M.SwitchValues, QStringLiteral("-OVERWRITE"),
-                                     QStringLiteral("RENAME, OVERWRITE, SKIP, 0, 1, 2"))},
+      {"-OVERWRITE=4", FormatLangStr(M.SwitchValues, QStringLiteral("-OVERWRITE"),
+                                     QStringLiteral("RENAME, OVERWRITE, SKIP, UPDATE, 0, 1, 2, 3"))},
       {"-SILENT=7",
        FormatLangStr(M.SwitchValues, QStringLiteral("-SILENT"), QStringLiteral("0, 1, 2"))},
       {"-CUEX", M.UnknownSwitch},

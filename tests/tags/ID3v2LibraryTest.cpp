@@ -298,3 +298,58 @@ TEST(ID3v2Writer, Version24TagsAreReadable) {
   EXPECT_EQ(id3[QStringLiteral("version")].toArray(), (QJsonArray{2, 4, 0}));
   EXPECT_EQ(Text(id3, QStringLiteral("TIT2")), kNonBmp);
 }
+
+// The settings fingerprint of a run is read back from the tag without loading the pictures:
+// our own tags in both versions and text encodings, one written by another program, and files
+// without a usable tag.
+TEST(ID3v2Reader, UserTextFramesAreFoundByDescription) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.mp3"));
+  ASSERT_TRUE(tagtest::MakeMp3(path));
+  for (const int version : {3, 4}) {
+    SCOPED_TRACE(version);
+    TID3v2Tag tag;
+    tag.MajorVersion = std::uint8_t(version);
+    tag.SetUnicodeText(QStringLiteral("TIT2"), kNonBmp);
+    tag.AddPicture(QStringLiteral("image/jpeg"), 3, QString(), QByteArray(300000, '\x7f'));
+    tag.SetUserText(QStringLiteral("OTHER"), kNonBmp);  // UTF-16
+    tag.SetUserText(QStringLiteral("VELMORA_SETTINGS"), QStringLiteral("0123456789abcdef"));
+    ASSERT_EQ(tag.SaveToFile(path), ID3v2Result::Success);
+    QString text;
+    EXPECT_TRUE(ReadID3v2UserText(path, QStringLiteral("VELMORA_SETTINGS"), text));
+    EXPECT_EQ(text, QStringLiteral("0123456789abcdef"));
+    EXPECT_TRUE(ReadID3v2UserText(path, QStringLiteral("OTHER"), text));
+    EXPECT_EQ(text, kNonBmp);
+    EXPECT_FALSE(ReadID3v2UserText(path, QStringLiteral("MISSING"), text));
+  }
+  if (tagtest::HaveMutagen()) {
+    // Another writer: UTF-8 texts (encoding 3) in a version 2.4 tag.
+    ASSERT_FALSE(tagtest::RunPython(QStringLiteral("import sys\n"
+                                                   "from mutagen.id3 import ID3, TXXX\n"
+                                                   "t = ID3()\n"
+                                                   "t.add(TXXX(encoding=3, desc='VELMORA_SETTINGS',"
+                                                   " text=['from mutagen \\u00e9']))\n"
+                                                   "t.save(sys.argv[1], v2_version=4)\n"),
+                                    {path})
+                     .isNull());
+    QString text;
+    EXPECT_TRUE(ReadID3v2UserText(path, QStringLiteral("VELMORA_SETTINGS"), text));
+    EXPECT_EQ(text, QStringLiteral("from mutagen é"));
+  }
+  const struct {
+    const char *what;
+    QByteArray bytes;
+  } broken[] = {
+      {"no tag", QByteArray(4096, '\xff')},
+      {"a tag longer than the file",
+       QByteArray("ID3\x03\x00\x00\x00\x00\x7f\x7fTXXX\x00\x00\x01\x00", 18)},
+      {"a frame longer than the tag",
+       QByteArray("ID3\x03\x00\x00\x00\x00\x00\x14TXXX\x7f\x00\x00\x00\x00\x00\x00VELMORA", 27)},
+  };
+  for (const auto &b : broken) {
+    SCOPED_TRACE(b.what);
+    ASSERT_TRUE(testsupport::WriteFile(path, b.bytes));
+    QString text;
+    EXPECT_FALSE(ReadID3v2UserText(path, QStringLiteral("VELMORA_SETTINGS"), text));
+  }
+}

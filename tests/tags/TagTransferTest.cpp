@@ -141,7 +141,7 @@ TEST_F(TagTransfer, TextsInOtherCodePagesAndTrailingZeros) {
                                 {"Genre", QByteArray("Rock\0\0", 6)},
                                 {"Comment", QStringLiteral("Вход UTF-8").toUtf8()}})));
   QByteArray codePage;
-  ASSERT_EQ(TagFromApe(ape, mp3, kParamsAudio, nullptr, {}, nullptr, &codePage), 0);
+  ASSERT_EQ(TagFromApe(ape, mp3, kParamsAudio, nullptr, {}, QString(), nullptr, &codePage), 0);
   EXPECT_EQ(codePage, QByteArray("WINDOWS-1251"));
   ExpectFrames(mp3, {{QStringLiteral("TPE1"), L(artist)},
                      {QStringLiteral("TALB"), L(album)},
@@ -154,7 +154,7 @@ TEST_F(TagTransfer, TextsInOtherCodePagesAndTrailingZeros) {
   // A real file of a Chinese tagger: GB18030 texts, each with its zero.
   const QString gb = testsupport::Fixture(QStringLiteral("apetag/atl_GB18030_tags.ape"));
   if (gb.isEmpty()) GTEST_SKIP() << "fixtures missing";
-  ASSERT_EQ(TagFromApe(gb, mp3, kParamsAudio, nullptr, {}, nullptr, &codePage), 0);
+  ASSERT_EQ(TagFromApe(gb, mp3, kParamsAudio, nullptr, {}, QString(), nullptr, &codePage), 0);
   EXPECT_FALSE(codePage.isEmpty());
   ExpectFrames(mp3, {{QStringLiteral("TPE1"), L(QStringLiteral("小虎队"))},
                      {QStringLiteral("TALB"), L(QStringLiteral("男孩不哭"))},

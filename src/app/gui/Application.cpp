@@ -79,14 +79,24 @@ void DestroyForms() {
   FormCueTracks = nullptr;
 }
 
-int RunVelmora(const QStringList &args) {
+int RunVelmora(const QStringList &args, TFetcher *fetcher) {
   try {
     CreateForms(args);
+    FormMain->Fetcher = fetcher;
   } catch (const std::exception &e) {
     ShowUnhandledError(QString::fromUtf8(e.what()));
     return 1;
   }
-  if (AppParams.RunParams.bAutoConvert) {
+  const TRunParams &run = AppParams.RunParams;
+  if (run.bAutoConvert && !run.BadSwitches.isEmpty()) {
+    // A slice or report the run cannot honour: it does not start.
+    for (const QString &line : run.BadSwitches)
+      std::fprintf(stderr, "Velmora: %s\n", line.toLocal8Bit().constData());
+    if (run.bAutoClose) {
+      DestroyForms();
+      return 2;
+    }
+  } else if (run.bAutoConvert) {
     // Whoever started an unattended run learns why it cannot start, whatever -SILENT says;
     // the named files that were not usable have been reported while the arguments were read.
     if (FormMain->GetCheckedCount(!FormMain->IsCue()) == 0)
@@ -109,9 +119,10 @@ int RunVelmora(const QStringList &args) {
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     if (FormMain->bProgramEndRequested) {
       // 0 when every row went through; 1 when a row failed, the run was aborted, or a file
-      // named for it could not be used.
-      const int status =
-          FormMain->LastRunExitStatus == 0 && FormMain->InputProblemCount == 0 ? 0 : 1;
+      // named for it could not be used; 128 + the signal that ended it.
+      const int status = FormMain->RunSignal != 0 ? 128 + FormMain->RunSignal
+                         : FormMain->LastRunExitStatus == 0 && FormMain->InputProblemCount == 0 ? 0
+                                                                                                : 1;
       DestroyForms();
       return status;
     }

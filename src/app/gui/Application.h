@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStringList>
 
+class TFetcher;
+
 // The application object. An exception that escapes an event handler is shown in a
 // message box and the program keeps running.
 class TVelmoraApplication : public QApplication {
@@ -23,4 +25,5 @@ void DestroyForms();
 // The whole program after the application object exists: creates the windows, runs a
 // conversion at once when -AUTOCONVERT asks for it, else shows the main window and runs the
 // message loop. (Without a display an -AUTOCONVERT run builds no window: RunUnattended.)
-int RunVelmora(const QStringList &args);
+// `fetcher` is the network the window's runs may use (AccurateRip lookups); none: no network.
+int RunVelmora(const QStringList &args, TFetcher *fetcher = nullptr);

@@ -1055,8 +1055,8 @@ void TFormMain::SetLang() {
   for (int i = 0; i < 5; ++i) lv->headerItem()->setText(i, QLatin1Char(' ') + cols[i]);
   const QString cueCols[] = {M.lvCueColumn_No,        M.lvCueColumn_Title, M.lvCueColumn_Performer,
                              M.lvCueColumn_Start,     M.lvCueColumn_End,   M.lvCueColumn_Duration,
-                             M.lvCueColumn_AudioFile, M.lvColumn_Status};
-  for (int i = 0; i < 8; ++i) lvCue->headerItem()->setText(i, QLatin1Char(' ') + cueCols[i]);
+                             M.lvCueColumn_AudioFile, M.lvColumn_Status,   M.lvCueColumn_Check};
+  for (int i = 0; i < 9; ++i) lvCue->headerItem()->setText(i, QLatin1Char(' ') + cueCols[i]);
   gbCueDiscInfo->setTitle(M.gbCueDiscInfo);
   lblCueFileDesc->setText(M.lblCueFile);
   lblCueDiscInfo_AudioFile->setText(M.edCueDiscInfo_AudioFile);
@@ -1076,6 +1076,9 @@ void TFormMain::SetLang() {
     cbCueGaps->setItemText(i, *text);
   cbCueGaps->setToolTip(M.CueGaps_Hint);
   chCueHiddenTrack->setText(M.chCueHiddenTrack);
+  chCueVerify->setText(M.chCueVerify);
+  chCueAccurateRip->setText(M.chCueAccurateRip);
+  chCueStopOnMismatch->setText(M.chCueStopOnMismatch);
   lblCueFileMask->setText(M.lblCueFileMask);
   btnCueFileNamesPreview->setText(M.btnCueFileNamesPreview);
   lblCueEncoding->setText(M.lblCueEncoding);
@@ -1106,10 +1109,11 @@ void TFormMain::SetLang() {
   lblAfterConversion->setText(M.lblAfterConversion);
 
   // Entry texts change, selections stay.
-  if (cbOutputExists->count() == 3) {
+  if (cbOutputExists->count() == 4) {
     cbOutputExists->setItemText(0, M.cbOutputExists_Rename);
     cbOutputExists->setItemText(1, M.cbOutputExists_Overwrite);
     cbOutputExists->setItemText(2, M.cbOutputExists_Skip);
+    cbOutputExists->setItemText(3, M.cbOutputExists_Update);
   }
   if (cbAfterConversion->count() == 3) {
     cbAfterConversion->setItemText(0, M.cbAfterConversion_DoNothing);
@@ -1195,6 +1199,7 @@ void TFormMain::FitStatusColumns() {
                            M.Aborted,
                            M.OK_Overwritten,
                            M.OK_Renamed,
+                           M.Done + QStringLiteral(", ") + M.Verified,
                            M.Error + QStringLiteral(" (255)")};
   for (const auto &[list, column] : {std::pair<QTreeWidget *, int>(lv, lvcStatus),
                                      std::pair<QTreeWidget *, int>(lvCue, kCueStatusColumn)}) {
@@ -1345,6 +1350,7 @@ void TFormMain::DisableAll() {
   cbCueEncoding->setEnabled(false);  // reading the sheet again would replace the rows
   cbCueGaps->setEnabled(false);      // so would new track times
   chCueHiddenTrack->setEnabled(false);
+  for (QCheckBox *c : {chCueVerify, chCueAccurateRip, chCueStopOnMismatch}) c->setEnabled(false);
   for (QAction *a : Actions) a->setEnabled(false);
 }
 
@@ -1355,6 +1361,10 @@ void TFormMain::EnableAll() {
   cpg->setEnabled(true);
   cbCueEncoding->setEnabled(true);
   cbCueGaps->setEnabled(true);
+  chCueVerify->setEnabled(true);
+  // AccurateRip and the stop use the proof's decode of the image.
+  for (QCheckBox *c : {chCueAccurateRip, chCueStopOnMismatch})
+    c->setEnabled(chCueVerify->isChecked());
   for (QAction *a : Actions) a->setEnabled(true);
   InitControls();
 }

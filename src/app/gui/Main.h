@@ -38,6 +38,7 @@ class TRunSummaryBar;
 class QPainter;
 class TConversionRun;
 class TCueTrackModel;
+class TFetcher;
 class TProcessJob;
 class TWindowProbe;
 struct TCueTrack;
@@ -46,6 +47,8 @@ struct TCueTrack;
 enum TLvColumn { lvcNo = 0, lvcFile = 1, lvcDirectory = 2, lvcSize = 3, lvcStatus = 4 };
 // The status column of the CUE track list `lvCue` (its last).
 constexpr int kCueStatusColumn = 7;
+// Its column of what the rip log and AccurateRip say of each track (after the status).
+constexpr int kCueCheckColumn = 8;
 
 // The main window. Its constructor runs the whole start-up sequence (FormCreate).
 class TFormMain : public QMainWindow {
@@ -373,6 +376,8 @@ class TFormMain : public QMainWindow {
   // The CUE Sheet page: a view of the track model, which holds the sheet, the user's edits and
   // check marks that a conversion uses.
   TCueTrackModel *CueTracks = nullptr;
+  // The network the runs may use (AccurateRip); null: none.
+  TFetcher *Fetcher = nullptr;
   QGroupBox *gbCueDiscInfo = nullptr;
   QLabel *lblCueFileDesc = nullptr;
   QLabel *lblCueFile = nullptr;  // path of the sheet
@@ -405,6 +410,10 @@ class TFormMain : public QMainWindow {
   QLabel *lblCueGaps = nullptr;
   QComboBox *cbCueGaps = nullptr;  // item i is TCueGaps(i)
   QCheckBox *chCueHiddenTrack = nullptr;
+  // The proof of a split, AccurateRip, stop on a rip-log mismatch.
+  QCheckBox *chCueVerify = nullptr;
+  QCheckBox *chCueAccurateRip = nullptr;
+  QCheckBox *chCueStopOnMismatch = nullptr;
   QLabel *lblCueFileMask = nullptr;
   QComboBox *cbCueFileMask = nullptr;
 

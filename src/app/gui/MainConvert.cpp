@@ -23,6 +23,7 @@
 #include "app/gui/RowStatus.h"
 #include "app/gui/RunSummaryBar.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/RunReport.h"
 #include "conversion/gui/RunWindows.h"
 #include "cue/CueTrackModel.h"
 #include "cue/gui/CueTracks.h"
@@ -112,7 +113,7 @@ TPlanSettings TFormMain::PlanSettingsFor(bool cue) const {
 namespace {
 
 // What the tooltip of a row says about its output that exists already; empty when none does.
-QString OutputMarkTip(const TOutputCheck &c) {
+QString OutputMarkTip(const TOutputMark &c) {
   if (c.Exists == TOutputExists::NotExisting) return {};
   const TMainModuleStrings &M = AppStrings->Main;
   QString what;
@@ -142,10 +143,10 @@ void TFormMain::RefreshOutputMarks() {
     const QTreeWidgetItem *item = lv->topLevelItem(i);
     rows.append(FileJobRow(i, LvItemPath(item), item->text(lvcDirectory)));
   }
-  QList<TOutputCheck> checks = CheckOutputs(rows, PlanSettingsFor(false));
+  QList<TOutputMark> checks = MarkOutputs(rows, PlanSettingsFor(false));
   for (int i = 0; i < checks.size() && i < lv->topLevelItemCount(); ++i)
     SetRowOutputMark(lv->topLevelItem(i), lvcStatus, OutputMarkTip(checks.at(i)));
-  checks = CheckOutputs(CueJobRows(*CueTracks, false), PlanSettingsFor(true));
+  checks = MarkOutputs(CueJobRows(*CueTracks, false), PlanSettingsFor(true));
   for (int i = 0; i < checks.size() && i < lvCue->topLevelItemCount(); ++i)
     SetRowOutputMark(lvCue->topLevelItem(i), kCueStatusColumn, OutputMarkTip(checks.at(i)));
 }
@@ -179,9 +180,13 @@ void TFormMain::RunConversion(const QString &scriptFile) {
   options.Settings = MakePlanSettings(GetEncoderControls(), rbOutDirIsInDir->isChecked(), runParams,
                                       cbCueFileMask->currentText(), QDir::currentPath());
   options.FFmpeg = GetFFmpegExe(AppParams);
-  options.Parallel = EffectiveParallelConversions(AppParams.ParallelConversions);
+  options.Parallel = EffectiveParallelConversions(
+      runParams.Parallel > 0 ? runParams.Parallel : AppParams.ParallelConversions);
   options.SavePlaylist = chCueSaveM3u->isChecked();
   options.AfterConversion = cbAfterConversion->currentIndex();
+  options.Verify = EffectiveVerifyOptions(chCueVerify->isChecked(), chCueAccurateRip->isChecked(),
+                                          chCueStopOnMismatch->isChecked(), runParams);
+  options.Verify.Fetcher = Fetcher;
 
   TWindowRunUser user(this);
   TConversionRun run(user);
@@ -221,10 +226,33 @@ void TFormMain::RunConversion(const QString &scriptFile) {
             finished.Result = r;
             setStatus(job.RowIndex, finished);
           });
+  // What the rip log and AccurateRip say of each track: a run says it anew (or not at all).
+  if (cue && !options.ScriptOnly)
+    for (int i = 0; i < lvCue->topLevelItemCount(); ++i) {
+      lvCue->topLevelItem(i)->setText(kCueCheckColumn, QString());
+      lvCue->topLevelItem(i)->setToolTip(kCueCheckColumn, QString());
+    }
+  connect(&run, &TConversionRun::cueTrackNote, this, [this](int rowIndex, const QString &text) {
+    if (QTreeWidgetItem *row = lvCue->topLevelItem(rowIndex)) {
+      row->setText(kCueCheckColumn, text);
+      row->setToolTip(kCueCheckColumn, text);
+    }
+  });
   // An invalid encoder setting ended the run at this row: it keeps "Converting".
   connect(&run, &TConversionRun::stoppedAtRow, this,
           [&](int rowIndex) { setStatus(rowIndex, converting); });
   ShowRunInWindows(run, *FormProgress, *FormErrors);
+  // -REPORT=: one line per finished row, the summary after the run.
+  TRunReport report;
+  if (!runParams.ReportFile.isEmpty() && !options.ScriptOnly) {
+    QString error;
+    if (report.Open(runParams.ReportFile, &error))
+      connect(&run, &TConversionRun::jobFinished, this,
+              [&report](const TConversionJob &job, const TJobResult &r) { report.AddJob(job, r); });
+    else
+      ShowWarning(this, FormatLangStr(AppStrings->Main.CannotWriteFile, runParams.ReportFile) +
+                            QLatin1Char('\n') + error);
+  }
 
   fRun = &run;
   pnRunSummary->hide();
@@ -237,14 +265,24 @@ void TFormMain::RunConversion(const QString &scriptFile) {
 
   LastRunExitStatus = r.ExitStatus;
   RunSignal = r.Signal;
+  if (report.IsOpen()) {
+    const int status = RunSignal != 0 ? 128 + RunSignal
+                       : r.ExitStatus == 0 && InputProblemCount == 0 && !report.WriteFailed() ? 0
+                                                                                              : 1;
+    const QString slice =
+        runParams.SliceCount > 0
+            ? QStringLiteral("%1/%2").arg(runParams.SliceIndex).arg(runParams.SliceCount)
+            : QString();
+    report.Finish(r.Jobs, InputProblemCount, slice, r.Signal, r.Stopped, status);
+  }
   if (RunSignal != 0) {
     // Velmora was asked to end while it converted: the children are stopped and their
-    // temporary files gone; the program ends with status 1.
+    // temporary files gone; the program ends with the shell's status for the signal.
     bProgramEndRequested = true;
     hide();
     FormProgress->hide();
     close();
-    QCoreApplication::exit(1);
+    QCoreApplication::exit(128 + RunSignal);
     return;
   }
   // ffmpeg could not be started: the run ended; the program's error handler tells why.

@@ -255,7 +255,7 @@ void TFormMain::CreateCuePage(QWidget *page) {
   lvCue->setObjectName(QStringLiteral("lvCue"));
   // A few tracks stay in view however low the window is (the page scrolls).
   lvCue->setMinimumHeight(lvCue->fontMetrics().height() * 7);
-  lvCue->setColumnCount(8);
+  lvCue->setColumnCount(9);
   lvCue->setRootIsDecorated(false);
   lvCue->setUniformRowHeights(true);
   lvCue->setAlternatingRowColors(true);
@@ -266,17 +266,20 @@ void TFormMain::CreateCuePage(QWidget *page) {
   lvCue->setAllColumnsShowFocus(true);
   lvCue->setContextMenuPolicy(Qt::CustomContextMenu);
   lvCue->header()->setSectionsClickable(false);
-  // Title and audio file share the free width, so every column stays in view; the other
+  // Title, audio file and check share the free width, so every column stays in view; the other
   // columns keep the widths the user gives them. The status column follows its texts.
   lvCue->header()->setStretchLastSection(false);
   lvCue->header()->setMinimumSectionSize(24);
   lvCue->setTextElideMode(Qt::ElideMiddle);
   const int timeWidth = lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 6;
-  const int widths[] = {40, 180, 110, timeWidth, timeWidth, timeWidth, 300, 80};
-  for (int i = 0; i < 8; ++i) lvCue->setColumnWidth(i, widths[i]);
+  const int widths[] = {40, 180, 110, timeWidth, timeWidth, timeWidth, 300, 80, 160};
+  for (int i = 0; i < 9; ++i) lvCue->setColumnWidth(i, widths[i]);
   lvCue->header()->setSectionResizeMode(CueCol(0), QHeaderView::Stretch);
   lvCue->header()->setSectionResizeMode(CueCol(1), QHeaderView::Stretch);
   lvCue->header()->setSectionResizeMode(CueCol(5), QHeaderView::Stretch);
+  // The check's notes are long ("matches the rip log; AccurateRip: ..."): the column shares
+  // the free width too, and a cell shows its whole text as its tooltip.
+  lvCue->header()->setSectionResizeMode(kCueCheckColumn, QHeaderView::Stretch);
   for (int i = 2; i <= 4; ++i) lvCue->headerItem()->setTextAlignment(CueCol(i), Qt::AlignCenter);
   lvCue->headerItem()->setTextAlignment(CueCol(6), Qt::AlignCenter);
   pageLayout->addWidget(lvCue, 1);
@@ -304,6 +307,30 @@ void TFormMain::CreateCuePage(QWidget *page) {
   lblCueGaps->setBuddy(cbCueGaps);
   chCueHiddenTrack = new QCheckBox(pnCueBottom);
   chCueHiddenTrack->setObjectName(QStringLiteral("chCueHiddenTrack"));
+  // What a split proves: its tracks against the image (on by default), the image against
+  // AccurateRip (off: it asks a server on the network), and whether a difference from the
+  // rip log stops it.
+  auto *verifyRow = new QHBoxLayout();
+  verifyRow->setSpacing(6);
+  rows->insertLayout(1, verifyRow);
+  chCueVerify = new QCheckBox(pnCueBottom);
+  chCueVerify->setObjectName(QStringLiteral("chCueVerify"));
+  chCueVerify->setChecked(true);
+  chCueAccurateRip = new QCheckBox(pnCueBottom);
+  chCueAccurateRip->setObjectName(QStringLiteral("chCueAccurateRip"));
+  chCueStopOnMismatch = new QCheckBox(pnCueBottom);
+  chCueStopOnMismatch->setObjectName(QStringLiteral("chCueStopOnMismatch"));
+  verifyRow->addWidget(chCueVerify);
+  verifyRow->addSpacing(12);
+  verifyRow->addWidget(chCueAccurateRip);
+  verifyRow->addSpacing(12);
+  verifyRow->addWidget(chCueStopOnMismatch);
+  verifyRow->addStretch(1);
+  connect(chCueVerify, &QCheckBox::toggled, this, [this](bool on) {
+    if (Converting()) return;
+    chCueAccurateRip->setEnabled(on);
+    chCueStopOnMismatch->setEnabled(on);
+  });
   lblCueFileMask = new QLabel(pnCueBottom);
   cbCueFileMask = new QComboBox(pnCueBottom);
   cbCueFileMask->setObjectName(QStringLiteral("cbCueFileMask"));
@@ -607,6 +634,7 @@ QTreeWidgetItem *TFormMain::NewCueRow(const TCueTrack &t) const {
   for (int i = 2; i <= 4; ++i) item->setTextAlignment(CueCol(i), Qt::AlignCenter);
   item->setText(CueCol(6), AppStrings->Main.Ready);
   item->setTextAlignment(CueCol(6), Qt::AlignCenter);
+  item->setText(kCueCheckColumn, QString());
   SetCueRowTexts(item, t);
   return item;
 }
@@ -687,14 +715,14 @@ void TFormMain::btnCueFileNamesPreviewClick() {
   const QString outDir = rbOutDir->isChecked() ? NormalizeDir(edOutDir->text()) : QString();
   // A name whose file exists already is marked, with the name a run would give the new
   // output under "Rename file".
-  const QList<TOutputCheck> checks = CheckOutputs(CueJobRows(*CueTracks, false), PlanSettingsFor(true));
+  const QList<TOutputMark> checks = MarkOutputs(CueJobRows(*CueTracks, false), PlanSettingsFor(true));
   QString text;
   for (int i = 0; i < lvCue->topLevelItemCount(); ++i) {
     QTreeWidgetItem *row = lvCue->topLevelItem(i);
     // An empty folder means the folder of the row's audio file.
     const QString name = GetCueOutFileName(row, ext, outDir);
     text += name;
-    const TOutputCheck c = checks.value(i);
+    const TOutputMark c = checks.value(i);
     if (c.Exists != TOutputExists::NotExisting) {
       text += QStringLiteral("   ") + AppStrings->Main.OutputExistsMark;
       if (c.Exists == TOutputExists::Renamed)

@@ -91,6 +91,9 @@ TMainSettings TFormMain::GetMainSettings() const {
   s.CueSaveM3u = chCueSaveM3u->isChecked();
   s.CueGaps = cbCueGaps->currentIndex();
   s.CueHiddenTrack = chCueHiddenTrack->isChecked();
+  s.CueVerify = chCueVerify->isChecked();
+  s.CueAccurateRip = chCueAccurateRip->isChecked();
+  s.CueStopOnLogMismatch = chCueStopOnMismatch->isChecked();
   s.cpOutputCollapsed = cpOutput->isCollapsed();
   s.cpProfileCollapsed = cpProfile->isCollapsed();
   s.cpAudioCollapsed = cpAudio->isCollapsed();
@@ -138,6 +141,9 @@ void TFormMain::LoadSettingsFromIni() {
   chCueSaveM3u->setChecked(s.CueSaveM3u);
   cbCueGaps->setCurrentIndex(s.CueGaps);
   chCueHiddenTrack->setChecked(s.CueHiddenTrack);
+  chCueVerify->setChecked(s.CueVerify);
+  chCueAccurateRip->setChecked(s.CueAccurateRip);
+  chCueStopOnMismatch->setChecked(s.CueStopOnLogMismatch);
   cpOutput->setCollapsed(s.cpOutputCollapsed);
   cpProfile->setCollapsed(s.cpProfileCollapsed);
   cpAudio->setCollapsed(s.cpAudioCollapsed);

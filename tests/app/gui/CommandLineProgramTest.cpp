@@ -128,6 +128,10 @@ TEST_F(CommandLineProgram, GivesTheRunsOfVelmora) {
                                     QStringLiteral("/resources/profiles/WAV 44.1 kHz.ini"),
                                 QStringLiteral("disc.cue")},
        0, true},
+      {"a proved CUE split, its verdicts on standard error",
+       unattended + QStringList{QStringLiteral("-SILENT"), QStringLiteral("-VERIFY"),
+                                QStringLiteral("disc.cue")},
+       0, false},
       {"nothing to convert", unattended + QStringList{P(QStringLiteral("in/missing.ape"))}, 2,
        false},
       {"no -AUTOCLOSE", {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-SILENT=2"), a}, 2, false},
@@ -169,4 +173,36 @@ TEST_F(CommandLineProgram, WithoutAutoConvertItShowsTheSwitches) {
   const QString err = QString::fromLocal8Bit(p.readAllStandardError());
   EXPECT_TRUE(err.contains(QStringLiteral("-AUTOCONVERT"))) << err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("in/a.mp3"))));
+}
+
+// A CUE split proves its tracks (the settings' default, or -VERIFY): each track's verdict and
+// what became of the rip log beside the sheet are printed on standard error, and the verdicts
+// are in the report; -VERIFY=OFF
+// proves nothing and prints none of it.
+TEST_F(CommandLineProgram, SplitProofOnStandardError) {
+  WriteFile(P(QStringLiteral("in/disc.log")), "Some other program's log\r\n");
+  const QStringList args{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                         QStringLiteral("-SILENT"), QStringLiteral("disc.cue")};
+  const QString report = P(QStringLiteral("report.jsonl"));
+  const TResult on = Run(TProgram::Cli, QStringList{QStringLiteral("-REPORT=") + report} + args,
+                         P(QStringLiteral("on")));
+  EXPECT_EQ(on.ExitCode, 0) << on.Err.toStdString();
+  // The report gives each track's verdict too.
+  const QByteArray lines = testsupport::ReadFile(report);
+  EXPECT_EQ(lines.count("\"proof\":\"verified\""), 3) << lines.toStdString();
+  for (const char *line :
+       {"Velmora: 01. One.mp3: Done, verified", "Velmora: 02. Two.mp3: Done, verified",
+        "Velmora: 03. Three.mp3: Done, verified",
+        "Velmora: The rip log \"<log>\" was not read: it is no EAC or XLD log in English"})
+    EXPECT_TRUE(QString(on.Err)
+                    .replace(P(QStringLiteral("in/disc.log")), QStringLiteral("<log>"))
+                    .contains(QLatin1String(line)))
+        << line << "\n"
+        << on.Err.toStdString();
+  const TResult off = Run(TProgram::Cli, QStringList{QStringLiteral("-VERIFY=OFF")} + args,
+                          P(QStringLiteral("off")));
+  EXPECT_EQ(off.ExitCode, 0);
+  EXPECT_FALSE(off.Err.contains(QStringLiteral("verified"))) << off.Err.toStdString();
+  EXPECT_FALSE(off.Err.contains(QStringLiteral("rip log"))) << off.Err.toStdString();
+  EXPECT_EQ(off.Audio, on.Audio);
 }

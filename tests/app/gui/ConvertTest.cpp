@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include "process/gui/Progress.h"
 #include "ui/gui/ElidedLabel.h"
 #include "settings/PROCS.h"
+#include "ui/AppStrings.h"
 #include "ui/gui/Dialogs.h"
 
 class ConvertTest : public TMainWindowFixture {
@@ -99,7 +101,7 @@ TEST_F(ConvertTest, ConvertsRealApeFilesAndTagsTheMp3s) {
   EXPECT_EQ(ids,
             (QStringList{QStringLiteral("TPE1"), QStringLiteral("TALB"), QStringLiteral("TIT2"),
                          QStringLiteral("TYER"), QStringLiteral("TRCK"), QStringLiteral("TENC"),
-                         QStringLiteral("TSSE")}));
+                         QStringLiteral("TSSE"), QStringLiteral("TXXX")}));
   EXPECT_TRUE(frames.contains(QStringLiteral("TALB=Tëst Albüm")));
   EXPECT_TRUE(frames.contains(QStringLiteral("TRCK=3/12")));
   EXPECT_TRUE(frames.contains(QStringLiteral("TSSE=-vn -sn -c:a libmp3lame -q:a 2")));
@@ -112,8 +114,12 @@ TEST_F(ConvertTest, ASourceWithoutTagGetsTheProgramsFrames) {
   M->actConvert->trigger();
   EXPECT_EQ(Status(0), QStringLiteral("Done"));
   const QStringList plain = testsupport::Id3FramesByMutagen(P(QStringLiteral("second.mp3")));
-  ASSERT_EQ(plain.size(), 3);
+  // The version, TENC, TSSE and the fingerprint of the settings (TXXX, 16 hex digits).
+  ASSERT_EQ(plain.size(), 4);
   EXPECT_TRUE(plain.at(1).startsWith(QStringLiteral("TENC=Velmora 1.0 - ")));
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^TXXX=[0-9a-f]{16}$")).match(plain.at(3)).hasMatch())
+      << plain.at(3).toStdString();
 }
 
 TEST_F(ConvertTest, ExistingOutputsAreRenamedOverwrittenOrSkipped) {
@@ -140,6 +146,29 @@ TEST_F(ConvertTest, ExistingOutputsAreRenamedOverwrittenOrSkipped) {
   M->actConvert->trigger();
   EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
   EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("a.mp3"))), before);
+  EXPECT_EQ(M->LastRunExitStatus, 0);
+}
+
+// "Update" in the window's list: an up-to-date output stays, one made with other settings is
+// made again and replaced.
+TEST_F(ConvertTest, UpdateKeepsUpToDateOutputsAndRemakesOthers) {
+  M->AddToList(Sine(QStringLiteral("a.ape")));
+  ASSERT_EQ(M->cbOutputExists->count(), 4);
+  EXPECT_EQ(M->cbOutputExists->itemText(3), CurrentAppStrings().Main.cbOutputExists_Update);
+  M->cbOutputExists->setCurrentIndex(3);
+  M->actConvertExecute();
+  EXPECT_EQ(Status(0), QStringLiteral("Done"));
+  const QByteArray first = testsupport::ReadFile(P(QStringLiteral("a.mp3")));
+  ASSERT_FALSE(first.isEmpty());
+  M->actConvertExecute();
+  EXPECT_EQ(Status(0), QStringLiteral("Skipped"));
+  EXPECT_EQ(testsupport::ReadFile(P(QStringLiteral("a.mp3"))), first);
+  M->tbAudioVolume->setValue(150);
+  M->actConvertExecute();
+  EXPECT_EQ(Status(0), QStringLiteral("OK - Overwritten"));
+  EXPECT_NE(testsupport::ReadFile(P(QStringLiteral("a.mp3"))), first);
+  EXPECT_EQ(QDir(tmp.path()).entryList({QStringLiteral("*.mp3")}, QDir::Files),
+            QStringList{QStringLiteral("a.mp3")});
   EXPECT_EQ(M->LastRunExitStatus, 0);
 }
 

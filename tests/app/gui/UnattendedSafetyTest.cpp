@@ -184,12 +184,14 @@ TEST_F(Unattended, TwoRunsIntoOneFolderKeepEveryOutput) {
   }
 }
 
-// SIGTERM and SIGINT stop the running child, remove its temporary file and end with status 1;
-// with SIGKILL the child dies with the program (and nothing gets a final name).
+// SIGTERM, SIGINT and SIGHUP stop the running child, remove its temporary file and end with the
+// shell's status for the signal (143, 130, 129), which job runners take for "interrupted, may run
+// again", not for a failed file; with SIGKILL the child dies with the program (and nothing
+// gets a final name).
 TEST_F(Unattended, EndedBySignalLeavesNothingBehind) {
   Sine(P(QStringLiteral("a.ape")), 20.0);
   const QString slow = testsupport::SlowFFmpeg(tmp.path());
-  for (const int sig : {SIGTERM, SIGINT, SIGKILL}) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
     const QString out = P(QStringLiteral("out%1").arg(sig));
     WriteFile(out + QStringLiteral("/a.mp3"), "old");
     QProcess p;
@@ -217,7 +219,7 @@ TEST_F(Unattended, EndedBySignalLeavesNothingBehind) {
       continue;  // the hidden temporary file stays: nobody was left to remove it
     }
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << sig;
-    EXPECT_EQ(p.exitCode(), 1) << sig;
+    EXPECT_EQ(p.exitCode(), 128 + sig) << sig;
     EXPECT_EQ(Files(out), QStringList{QStringLiteral("a.mp3")}) << sig;
   }
 }

@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -27,8 +29,10 @@
 #include "app/gui/Main.h"
 #include "conversion/EncodingParams.h"
 #include "cue/CUEFiles.h"
+#include "cue/CueRanges.h"
 #include "cue/CueTrackModel.h"
 #include "cue/gui/CueTracks.h"
+#include "media/PcmChecksumJob.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
 #include "settings/AppParams.h"
@@ -226,8 +230,13 @@ TEST_F(CueSheetPage, CheckedTracksBecomeTaggedMp3sAndAPlaylist) {
   const QString paramsAudio = ep.ParamsAudio;
   for (int i = 0; i < 3; ++i) {
     const TExpectedTrack &t = kTracks[i];
-    const QStringList frames =
+    QStringList frames =
         testsupport::Id3FramesByMutagen(P(QStringLiteral("out/")) + QLatin1String(t.Name));
+    // Last, the fingerprint of the settings the track was made with (16 hex digits).
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^TXXX=[0-9a-f]{16}$"))
+                    .match(frames.takeLast())
+                    .hasMatch());
     const QStringList expected{QStringLiteral("v2.3"),
                                QStringLiteral("TPE1=") + QString::fromUtf8(t.Performer),
                                QStringLiteral("TALB=Test: Album"),
@@ -695,7 +704,7 @@ TEST_F(CueSheetPage, StatusColumnShowsWrittenAndFailedTracks) {
   auto color = [](TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
   const QColor ok = color(AppParams.ColorOK), error = color(AppParams.ColorError);
   for (int i : {0, 2}) {
-    EXPECT_EQ(Row(i)->text(kCueStatusColumn), QStringLiteral("Done")) << i;
+    EXPECT_EQ(Row(i)->text(kCueStatusColumn), QStringLiteral("Done, verified")) << i;
     EXPECT_EQ(Row(i)->foreground(kCueStatusColumn).color(), ok) << i;
   }
   EXPECT_TRUE(Row(1)->text(kCueStatusColumn).startsWith(QStringLiteral("Error")))
@@ -779,7 +788,7 @@ TEST_F(CueSheetPage, TrackEditorAsksBeforeEditsAreLost) {
   EXPECT_FALSE(FormCueTracks->isVisible());
 }
 
-// At the window's starting size every column of the track list is in view, the status last,
+// At the window's starting size every column of the track list is in view, the check last,
 // and the mask list shows its longest mask whole.
 TEST_F(CueSheetPage, TrackListAndMaskListFitTheStartingWindow) {
   M->resize(918, 615);
@@ -788,13 +797,76 @@ TEST_F(CueSheetPage, TrackListAndMaskListFitTheStartingWindow) {
   WaitForProbes(M);
   QApplication::processEvents();
   QHeaderView *h = M->lvCue->header();
-  EXPECT_EQ(h->count(), kCueStatusColumn + 1);
-  EXPECT_LE(h->sectionPosition(kCueStatusColumn) + h->sectionSize(kCueStatusColumn),
+  EXPECT_EQ(h->count(), kCueCheckColumn + 1);
+  EXPECT_LE(h->sectionPosition(kCueCheckColumn) + h->sectionSize(kCueCheckColumn),
             M->lvCue->viewport()->width());
-  for (int c = 0; c <= kCueStatusColumn; ++c) EXPECT_GE(h->sectionSize(c), 24) << c;
+  for (int c = 0; c <= kCueCheckColumn; ++c) EXPECT_GE(h->sectionSize(c), 24) << c;
   int longest = 0;
   for (int i = 0; i < M->cbCueFileMask->count(); ++i)
     longest = std::max(longest, M->cbCueFileMask->view()->fontMetrics().horizontalAdvance(
                                     M->cbCueFileMask->itemText(i)));
   EXPECT_GT(M->cbCueFileMask->view()->minimumWidth(), longest);
+}
+
+// The proof of a split shows in the list: "Done, verified" in the Status column, and in the
+// Check column what the rip log beside the sheet says of each track; the error log keeps the
+// log's note. A run without the proof leaves both empty of it. The choices are remembered.
+TEST_F(CueSheetPage, ProofShowsInTheStatusAndCheckColumns) {
+  M->OpenCue(sheet);
+  ASSERT_EQ(M->lvCue->topLevelItemCount(), 3);
+  EXPECT_TRUE(M->chCueVerify->isChecked());
+  EXPECT_FALSE(M->chCueAccurateRip->isChecked());
+  EXPECT_FALSE(M->chCueStopOnMismatch->isChecked());
+  EXPECT_EQ(M->lvCue->headerItem()->text(kCueCheckColumn), QStringLiteral(" Check"));
+
+  // An EAC log of the disc (UTF-8) whose copy CRC of track 2 is not the image's.
+  QList<TPcmRange> ranges;
+  ASSERT_TRUE(DiscTrackRanges(M->CueTracks->Sheet(), TCueGaps::AppendToPrevious, ranges));
+  TPcmChecksumJob job(GetFFmpegExe(AppParams));
+  QSignalSpy done(&job, &TPcmChecksumJob::finished);
+  ASSERT_TRUE(job.Start(P(QStringLiteral("disc image.wav")), ranges));
+  ASSERT_TRUE(done.wait(60000));
+  QString log = QStringLiteral(
+      "Exact Audio Copy V1.0 beta 3 from 29. August 2011\r\n\r\n"
+      "EAC extraction logfile from 2. March 2015, 20:15\r\n\r\n"
+      "Gap handling                                : Appended to previous track\r\n\r\n");
+  for (int i = 0; i < 3; ++i)
+    log += QStringLiteral("Track %1\r\n\r\n     Copy CRC %2\r\n     Copy OK\r\n\r\n")
+               .arg(i + 1, 2)
+               .arg(job.Result().Ranges.at(i).Crc ^ (i == 1 ? 1u : 0u), 8, 16, QLatin1Char('0'));
+  ASSERT_TRUE(testsupport::WriteFile(P(QStringLiteral("album.log")), log.toUtf8()));
+
+  PrepareRun();
+  M->actConvert->trigger();
+  EXPECT_EQ(M->LastRunExitStatus, 0);
+  const QString matches = QStringLiteral("matches the rip log");
+  const QString differs = QStringLiteral("differs from the rip log (image damaged or changed)");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Row(i)->text(kCueStatusColumn), QStringLiteral("Done, verified")) << i;
+    EXPECT_EQ(Row(i)->text(kCueCheckColumn), i == 1 ? differs : matches) << i;
+  }
+  EXPECT_TRUE(FormErrors->LogLines().contains(QStringLiteral("Track 2: ") + differs))
+      << FormErrors->LogLines().join(u'\n').toStdString();
+
+  M->chCueVerify->setChecked(false);
+  EXPECT_FALSE(M->chCueAccurateRip->isEnabled());
+  QDir(P(QStringLiteral("out"))).removeRecursively();
+  M->actConvert->trigger();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Row(i)->text(kCueStatusColumn), QStringLiteral("Done")) << i;
+    EXPECT_EQ(Row(i)->text(kCueCheckColumn), QString()) << i;
+  }
+
+  M->chCueStopOnMismatch->setChecked(true);
+  const QString iniBefore = AppParams.IniName;
+  AppParams.IniName = P(QStringLiteral("Velmora.ini"));
+  M->SaveSettingsToIni();
+  const TMainSettings saved =
+      ReadMainSettings(TIniFile(AppParams.IniName), TMainSettings{}, QSize(1920, 1080), tmp.path());
+  AppParams.IniName = iniBefore;
+  EXPECT_FALSE(saved.CueVerify);
+  EXPECT_FALSE(saved.CueAccurateRip);
+  EXPECT_TRUE(saved.CueStopOnLogMismatch);
+  M->chCueVerify->setChecked(true);
+  M->chCueStopOnMismatch->setChecked(false);
 }
