@@ -27,6 +27,10 @@ QList<QStringList> Mediainfo(const QString &file, const QString &kind, const QSt
   QStringList fields;
   for (const QString &p : params) fields << QLatin1Char('%') + p + QLatin1Char('%');
   QProcess p;
+  // The tool writes in the locale's encoding: UTF-8 whatever the environment of the test.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  p.setProcessEnvironment(env);
   p.start(QStringLiteral("mediainfo"), {QStringLiteral("--Inform=") + kind + QLatin1Char(';') +
                                             fields.join(QLatin1Char('|')) + QStringLiteral("\\n"),
                                         file});
