@@ -323,15 +323,17 @@ TEST_F(Engine, NamesTakenOnlyByFailedRowsAreFree) {
 }
 
 // An exception out of a handler (here one that runs out of memory) ends the run: the
-// children are killed, their temporary files removed, and the error told.
+// children are killed, their temporary files removed, and the error told. The third row has
+// not been reached yet.
 TEST_F(Engine, AnExceptionEndsTheRunAndRemovesTemporaryFiles) {
   const QString dir = Dir(QStringLiteral("exception"));
-  Sine(dir + QStringLiteral("/a.ape"), 30.0);
-  Sine(dir + QStringLiteral("/b.ape"), 30.0);
+  for (const char *n : {"a.ape", "b.ape", "c.ape"})
+    Sine(dir + QLatin1Char('/') + QLatin1String(n), 30.0);
   QString error;
   bool bothWriting = false;
   const TRunRecord rec = Run(
-      dir, FileRows(dir, {QStringLiteral("a.ape"), QStringLiteral("b.ape")}), 2,
+      dir,
+      FileRows(dir, {QStringLiteral("a.ape"), QStringLiteral("b.ape"), QStringLiteral("c.ape")}), 2,
       testsupport::SlowFFmpeg(tmp.path()), [&](TConversionEngine &engine, const TPlan &plan) {
         QObject::connect(&engine, &TConversionEngine::jobProgress,
                          [&, &plan = plan](int, const TJobProgress &) {
@@ -344,7 +346,8 @@ TEST_F(Engine, AnExceptionEndsTheRunAndRemovesTemporaryFiles) {
   EXPECT_TRUE(bothWriting);
   EXPECT_FALSE(error.isEmpty());
   EXPECT_TRUE(rec.order.isEmpty());  // no row is reported
-  EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("b.ape")}));
+  EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("b.ape"),
+                                    QStringLiteral("c.ape")}));
 }
 
 // Abort stops every running child: each gets "q"; the rows end "Aborted", their temporary
