@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include <QTest>
+
 #include "TestSupport.h"
 #include "app/gui/Application.h"
 #include "app/gui/Main.h"
@@ -60,6 +62,10 @@ TTestDialogs *InstallTestDialogs() {
   TTestDialogs *raw = dialogs.get();
   SetDialogService(std::move(dialogs));
   return raw;
+}
+
+bool WaitForProbes(TFormMain *M) {
+  return QTest::qWaitFor([M] { return !M->Probing() && !M->CueProbing(); }, 60000);
 }
 
 void TMainWindowFixture::SetUp() {

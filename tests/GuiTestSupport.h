@@ -44,6 +44,11 @@ TTestDialogs *InstallTestDialogs();
 class TFormMain;
 struct TCueTrack;
 
+// Lets the event loop run until the probes the window started (file information, a
+// preview's start, the CUE page's audio files) have brought their results (at most a
+// minute); false when they have not.
+bool WaitForProbes(TFormMain *M);
+
 // A track of the CUE page as a test gives it: number, texts and times as the list shows them
 // (ffmpeg gets the times as they stand), checked.
 TCueTrack TestCueTrack(const QString &no, const QString &title, const QString &performer,

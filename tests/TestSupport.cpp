@@ -19,6 +19,8 @@ void PrepareEnvironment() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("SDL_VIDEODRIVER", "dummy");
   qputenv("SDL_AUDIODRIVER", "dummy");
+  // No test shows the desktop's notifications.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
 QString FixturesDir() {

@@ -1,29 +1,36 @@
-// Saves pictures of Velmora's windows for a look at them: the main window and the progress
-// window during a conversion of several files at once (in every visual style, and the whole
-// screen with the window manager's frames when there is one), the run's end with a failed
-// file and the error log beside the progress window, and the CUE Sheet page with its track
-// editor. Usage: velmora_screenshot OUTPUT_FOLDER (see scripts/screenshot.sh).
+// Saves pictures of Velmora's windows for a look at them after a change to a window:
+//   velmora_screenshot OUTPUT_FOLDER [--scaled]
+// The main window at its first start, at its minimum size and maximised (in the system look,
+// in English, German and Polish, and in each shipped style), a run of several files at once
+// with the progress window beside the main window, a CUE run, the end of a run with one
+// failed file (the summary above the list, the row's reason, the error log), the track
+// editor and the names preview. With --scaled (run it under QT_SCALE_FACTOR=2) only the
+// window's sizes: first start, minimum size, maximised. scripts/screenshot.sh runs both.
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 
 #include "app/gui/Application.h"
+#include "app/gui/CategoryPanel.h"
 #include "app/gui/Main.h"
 #include "cue/gui/CueTracks.h"
 #include "process/gui/Errors.h"
@@ -34,6 +41,8 @@
 
 namespace {
 
+QString gOut;
+
 bool MakeAudio(const QString &path, int seconds) {
   return QProcess::execute(
              QStringLiteral("ffmpeg"),
@@ -41,6 +50,11 @@ bool MakeAudio(const QString &path, int seconds) {
               QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
               QStringLiteral("-i"), QStringLiteral("sine=d=%1").arg(seconds), QStringLiteral("-ac"),
               QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("wav"), path}) == 0;
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // A copy of the built program folder (styles, languages, data), so the windows find the
@@ -57,8 +71,25 @@ void CopyTree(const QString &from, const QString &to) {
   }
 }
 
-void Save(QWidget *w, const QString &path) {
+// Lets the window manager place and paint what changed.
+void Settle(int ms = 300) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+}
+
+// Lets the event loop run until `done` (at most a minute).
+template <typename F>
+void WaitFor(F done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 60000) Settle(50);
+}
+
+void Save(QWidget *w, const QString &name) {
+  Settle();
+  const QString path = gOut + QLatin1Char('/') + name;
   if (w->grab().save(path))
     std::printf("%s\n", qPrintable(path));
   else
@@ -66,10 +97,26 @@ void Save(QWidget *w, const QString &path) {
 }
 
 // The whole screen: the windows as the window manager frames and stacks them.
-void SaveScreen(const QString &path) {
-  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+void SaveScreen(const QString &name) {
+  Settle();
+  const QString path = gOut + QLatin1Char('/') + name;
   QScreen *screen = QGuiApplication::primaryScreen();
   if (screen && screen->grabWindow(0).save(path)) std::printf("%s\n", qPrintable(path));
+}
+
+void Maximise(TFormMain *M) {
+  M->showMaximized();
+  Settle(600);
+  // Offscreen has no window manager to maximise: the screen's size stands in.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    M->resize(M->screen()->availableSize());
+}
+
+void Normal(TFormMain *M, const QSize &size) {
+  M->showNormal();
+  Settle(400);
+  M->resize(size);
+  Settle(400);
 }
 
 }  // namespace
@@ -77,34 +124,31 @@ void SaveScreen(const QString &path) {
 int main(int argc, char **argv) {
   TVelmoraApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: velmora_screenshot OUTPUT_FOLDER\n");
+    std::fprintf(stderr, "usage: velmora_screenshot OUTPUT_FOLDER [--scaled]\n");
     return 64;
   }
-  const QString outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-  QDir().mkpath(outDir);
+  gOut = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  const bool scaled = argc > 2 && QByteArray(argv[2]) == "--scaled";
+  QDir().mkpath(gOut);
   SetDialogService(MakeHeadlessDialogService());
   QTemporaryDir tmp;
-  // A program folder of its own, with the shipped language files, visual styles and data.
+  // A program folder of its own, with the shipped language files, visual styles and data:
+  // the windows start as on a first start (no settings file).
   const QString program = tmp.filePath(QStringLiteral("program"));
-  for (const char *part : {"styles", "lang", "data"})
+  for (const char *part : {"styles", "lang", "data", "profiles"})
     CopyTree(QStringLiteral(VELMORA_APP_DIR "/") + QLatin1String(part),
              program + QLatin1Char('/') + QLatin1String(part));
   ProgramDirOverride = program;
 
   // ffmpeg at the pace of its input, so the conversion can be seen while it runs.
   const QString slow = tmp.filePath(QStringLiteral("slow-ffmpeg"));
-  QFile script(slow);
-  if (!script.open(QIODevice::WriteOnly)) return 1;
-  script.write("#!/bin/sh\nexec ffmpeg -re \"$@\"\n");
-  script.close();
-  script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+  if (!WriteFile(slow, "#!/bin/sh\nexec ffmpeg -re \"$@\"\n")) return 1;
+  QFile::setPermissions(slow, QFile::permissions(slow) | QFileDevice::ExeOwner);
 
   CreateForms({});
   TFormMain *M = FormMain;
-  AppParams.ffmpeg = slow;
-  AppParams.ParallelConversions = 2;
-  // A long folder name shows how the paths are cut; the first file is short, so the overall
-  // bar has moved when the pictures are taken.
+  M->OnDesktopNotify = nullptr;
+  // A long folder name shows how the paths are cut.
   const QString music = tmp.filePath(
       QStringLiteral("Music/Some Artist With A Long Name/2024 - An Album Title That Goes On"));
   QDir().mkpath(music);
@@ -117,101 +161,144 @@ int main(int argc, char **argv) {
     if (!MakeAudio(f, seconds)) return 1;
     M->AddToList(f);
   }
-  M->resize(1000, 640);
-  M->move(40, 40);
+  // The disc image and its sheet for the CUE page.
+  const QString image = tmp.filePath(QStringLiteral("Disc/CDImage.wav"));
+  QDir().mkpath(QFileInfo(image).path());
+  if (!MakeAudio(image, 24)) return 1;
+  const QString sheet = tmp.filePath(QStringLiteral("Disc/CDImage.cue"));
+  if (!WriteFile(sheet,
+                 "PERFORMER \"Disc Artist\"\r\nTITLE \"Test Album\"\r\nREM DATE 2024\r\n"
+                 "FILE \"CDImage.wav\" WAVE\r\n"
+                 "  TRACK 01 AUDIO\r\n    TITLE \"Opening\"\r\n    INDEX 01 00:00:00\r\n"
+                 "  TRACK 02 AUDIO\r\n    TITLE \"Middle\"\r\n    INDEX 01 00:07:37\r\n"
+                 "  TRACK 03 AUDIO\r\n    TITLE \"Close\"\r\n    INDEX 01 00:15:05\r\n"))
+    return 1;
+  const QSize first = M->size();
+  const QSize smallest = M->minimumSize();
+  std::printf("first start %dx%d, minimum %dx%d, screen %dx%d\n", first.width(), first.height(),
+              smallest.width(), smallest.height(), M->screen()->availableSize().width(),
+              M->screen()->availableSize().height());
   M->show();
+  Settle(800);
+  const QString prefix = scaled ? QStringLiteral("2x-") : QString();
+  SaveScreen(prefix + QStringLiteral("first-start-screen.png"));
+  Save(M, prefix + QStringLiteral("first-start.png"));
+  M->OpenCue(sheet);
+  WaitFor([M] { return !M->CueProbing(); });
+  Save(M, prefix + QStringLiteral("first-start-cue.png"));
+  Normal(M, smallest);
+  Save(M, prefix + QStringLiteral("minimum-cue.png"));
+  M->pcMain->setCurrentWidget(M->tsFiles);
+  Save(M, prefix + QStringLiteral("minimum-files.png"));
+  Maximise(M);
+  SaveScreen(prefix + QStringLiteral("maximised-files-screen.png"));
+  M->pcMain->setCurrentWidget(M->tsCUE);
+  SaveScreen(prefix + QStringLiteral("maximised-cue-screen.png"));
+  Normal(M, first);
+  M->pcMain->setCurrentWidget(M->tsFiles);
+  if (scaled) {
+    DestroyForms();
+    return 0;
+  }
+
+  // Languages and looks at the first-start size, and at the minimum size.
+  for (const char *language : {"German", "Polish"}) {
+    M->SetLanguageByDisplayName(QLatin1String(language));
+    const QString name = QString::fromLatin1(language).toLower();
+    Save(M, name + QStringLiteral("-first-start.png"));
+    M->cpAdditional->setCollapsed(false);
+    Normal(M, smallest);
+    Save(M, name + QStringLiteral("-minimum-files.png"));
+    M->pcMain->setCurrentWidget(M->tsCUE);
+    Save(M, name + QStringLiteral("-minimum-cue.png"));
+    M->pcMain->setCurrentWidget(M->tsFiles);
+    M->cpAdditional->setCollapsed(true);
+    Normal(M, first);
+  }
+  M->SetLanguageByDisplayName(QStringLiteral("English"));
+  for (const char *style : {"Graphite", "Porcelain"}) {
+    VisualStyles->SetStyle(QLatin1String(style));
+    const QString name = QString::fromLatin1(style).toLower();
+    Save(M, name + QStringLiteral("-first-start.png"));
+    Normal(M, smallest);
+    Save(M, name + QStringLiteral("-minimum-files.png"));
+    M->pcMain->setCurrentWidget(M->tsCUE);
+    Save(M, name + QStringLiteral("-minimum-cue.png"));
+    M->pcMain->setCurrentWidget(M->tsFiles);
+    Normal(M, first);
+  }
+  VisualStyles->SetStyle(QStringLiteral("Windows"));
+
+  // A run of two files at once: the progress window beside the main window, a row per
+  // running conversion.
+  M->pcMain->setCurrentWidget(M->tsFiles);
+  AppParams.ffmpeg = slow;
+  AppParams.ParallelConversions = 2;
   QTimer poll;
+  int shots = 0;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (FormProgress->pbFile->value() < 20 || FormProgress->pbTotal->value() < 1) return;
+    const auto &rows = FormProgress->JobRows;
+    if (rows.size() < 2 || rows.at(1).Bar->value() < 15 || FormProgress->pbTotal->value() < 10)
+      return;
     poll.stop();
-    Save(M, outDir + QStringLiteral("/conversion-main.png"));
-    SaveScreen(outDir + QStringLiteral("/conversion-screen.png"));
-    // The same moment in every visual style (the system look first).
-    for (const QString &style : VisualStyles->StyleNames()) {
-      VisualStyles->SetStyle(style);
+    SaveScreen(QStringLiteral("parallel-run-screen.png"));
+    Save(FormProgress, QStringLiteral("parallel-run-progress.png"));
+    for (const char *style : {"Graphite", "Porcelain"}) {
+      VisualStyles->SetStyle(QLatin1String(style));
       Save(FormProgress,
-           outDir + QStringLiteral("/conversion-progress-") + style + QStringLiteral(".png"));
+           QStringLiteral("parallel-run-progress-") + QString::fromLatin1(style).toLower() +
+               QStringLiteral(".png"));
     }
-    VisualStyles->SetStyle(VisualStyles->StyleNames().value(0));
+    VisualStyles->SetStyle(QStringLiteral("Windows"));
+    ++shots;
     FormProgress->actAbortExecute();
   });
   poll.start(100);
   M->actConvertExecute();
-  Save(FormProgress, outDir + QStringLiteral("/conversion-progress-aborted.png"));
+  poll.stop();
 
-  // A run whose last file fails, with the window kept open: the failed bar, the summary and
-  // the error log beside the progress window.
+  // A CUE run: the rows name the tracks.
+  M->OpenCue(sheet);
+  WaitFor([M] { return !M->CueProbing(); });
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    const auto &rows = FormProgress->JobRows;
+    if (rows.size() < 2 || rows.at(1).Bar->value() < 20) return;
+    poll.stop();
+    SaveScreen(QStringLiteral("cue-run-screen.png"));
+    Save(FormProgress, QStringLiteral("cue-run-progress.png"));
+    FormProgress->actAbortExecute();
+  });
+  poll.start(100);
+  M->actConvertExecute();
+  poll.stop();
+  QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+
+  // The end of a run with one failed file, the progress window closing by itself: the summary
+  // above the list, the row's reason, the error log beside the main window.
+  M->pcMain->setCurrentWidget(M->tsFiles);
   const QString broken = music + QStringLiteral("/05 Broken.ape");
-  QFile junk(broken);
-  if (!junk.open(QIODevice::WriteOnly)) return 1;
-  junk.write(QByteArray(4096, 'x'));
-  junk.close();
+  if (!WriteFile(broken, QByteArray(4096, 'x'))) return 1;
   M->AddToList(broken);
   for (int i = 1; i < M->lv->topLevelItemCount() - 1; ++i)
     M->lv->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
   AppParams.ffmpeg.clear();  // the real one
-  FormProgress->chCloseAfterConversion->setChecked(false);
   M->actConvertExecute();
-  SaveScreen(outDir + QStringLiteral("/conversion-end-screen.png"));
-  for (const QString &style : VisualStyles->StyleNames()) {
-    VisualStyles->SetStyle(style);
-    Save(FormProgress,
-         outDir + QStringLiteral("/conversion-end-failed-") + style + QStringLiteral(".png"));
-  }
-  VisualStyles->SetStyle(VisualStyles->StyleNames().value(0));
+  SaveScreen(QStringLiteral("run-end-failure-screen.png"));
+  Save(M, QStringLiteral("run-end-failure.png"));
+  Save(FormErrors, QStringLiteral("run-end-error-log.png"));
+  M->SetLanguageByDisplayName(QStringLiteral("German"));
+  Save(M, QStringLiteral("run-end-failure-german.png"));
+  M->SetLanguageByDisplayName(QStringLiteral("English"));
   FormErrors->hide();
-  FormProgress->hide();
 
-  // The CUE Sheet page with a three-track sheet and its track editor.
-  const QString image = tmp.filePath(QStringLiteral("disc image.wav"));
-  if (!MakeAudio(image, 20)) return 1;
-  const QString sheet = tmp.filePath(QStringLiteral("album.cue"));
-  QFile cue(sheet);
-  if (!cue.open(QIODevice::WriteOnly)) return 1;
-  cue.write(
-      "PERFORMER \"Disc Artist\"\r\nTITLE \"Test Album\"\r\nFILE \"disc image.wav\" WAVE\r\n"
-      "  TRACK 01 AUDIO\r\n    TITLE \"Opening\"\r\n    INDEX 01 00:00:00\r\n"
-      "  TRACK 02 AUDIO\r\n    TITLE \"Middle\"\r\n    INDEX 01 00:07:37\r\n"
-      "  TRACK 03 AUDIO\r\n    TITLE \"Close\"\r\n    INDEX 01 00:13:05\r\n");
-  cue.close();
-  M->OpenCue(sheet);
+  // The CUE page with the track editor, opened with F6: the focus is in it.
+  M->pcMain->setCurrentWidget(M->tsCUE);
   M->lvCue->setCurrentItem(M->lvCue->topLevelItem(1));
-  Save(M, outDir + QStringLiteral("/cue-page.png"));
   M->actEditCueTrackExecute();
-  Save(FormCueTracks, outDir + QStringLiteral("/cue-track-editor.png"));
+  Settle(500);
+  SaveScreen(QStringLiteral("cue-track-editor-screen.png"));
+  Save(FormCueTracks, QStringLiteral("cue-track-editor.png"));
   FormCueTracks->hide();
-
-  // In the system look and in each shipped style: the CUE page after a run in which one
-  // track failed (a folder stands under its output name), the window at its minimum size
-  // with the sheet open, and the window maximised (on a 1920 x 1080 screen under Xvfb).
-  AppParams.ffmpeg = QStringLiteral("ffmpeg");
-  const QString out = tmp.filePath(QStringLiteral("out"));
-  QDir().mkpath(out + QStringLiteral("/02. Middle.mp3"));
-  M->cbCueFileMask->setEditText(QStringLiteral("<NO>. <TITLE>"));
-  M->rbOutDir->setChecked(true);
-  M->edOutDir->setText(out);
-  M->cbOutputExists->setCurrentIndex(1);
-  M->actConvertExecute();
-  FormProgress->hide();
-  for (const QString &style :
-       {QStringLiteral("Windows"), QStringLiteral("Graphite"), QStringLiteral("Porcelain")}) {
-    VisualStyles->SetStyle(style);
-    const QString prefix = outDir + QLatin1Char('/') + style.toLower();
-    M->showNormal();
-    M->resize(918, 615);
-    Save(M, prefix + QStringLiteral("-cue-after-run.png"));
-    M->resize(M->minimumSize());
-    Save(M, prefix + QStringLiteral("-minimum-cue.png"));
-    M->pcMain->setCurrentWidget(M->tsFiles);
-    Save(M, prefix + QStringLiteral("-minimum-files.png"));
-    M->showMaximized();
-    // Offscreen has no window manager to maximise: the screen's size stands in.
-    if (M->size() != M->screen()->availableSize()) M->resize(M->screen()->availableSize());
-    Save(M, prefix + QStringLiteral("-maximised-files.png"));
-    M->pcMain->setCurrentWidget(M->tsCUE);
-    Save(M, prefix + QStringLiteral("-maximised-cue.png"));
-  }
-
   DestroyForms();
   return 0;
 }

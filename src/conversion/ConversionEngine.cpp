@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -40,6 +41,14 @@ qint64 TotalSeconds(const TConversionJob &job, qint64 inputMs) {
   return RoundHalfEven(static_cast<double>(std::max<qint64>(0, inputMs - job.StartMs)) / 1000.0);
 }
 
+// The reason as an entry of the error log starts: "Error: not a valid APE file" and what else
+// is known of it (the exit code has a line of its own there).
+QString LogReason(const TJobReason &reason) {
+  if (reason.isEmpty()) return {};
+  const TMainModuleStrings &M = CurrentAppStrings().Main;
+  return FormatLangStr(M.StatusError, ReasonFullText(reason, M, false));
+}
+
 }  // namespace
 
 struct TConversionEngine::TSlot {
@@ -64,7 +73,7 @@ struct TConversionEngine::TSlot {
   // The judgement of the finished child (Judge).
   bool Judged = false;
   TJobVerdict Verdict = TJobVerdict::Ok;
-  QString Reason;
+  TJobReason Reason;
   qint64 DecodedMs = -1, ExpectedMs = -1;
 };
 
@@ -112,7 +121,7 @@ void TConversionEngine::Fail(const QString &error) {
   // No grace period: the run cannot go on. The children are gone before their temporary
   // files are removed, so none can write one again; their ends are not reported.
   for (std::size_t i = 0; i < fSlots.size(); ++i) {
-    if (!fSlots[i]) continue;  // reported, or not reached
+    if (!fSlots[i]) continue;  // not reached yet, or reported and gone
     TSlot &s = *fSlots[i];
     s.Job.reset();
     if (s.Started && static_cast<int>(i) >= fNextToReport)
@@ -149,6 +158,9 @@ void TConversionEngine::Start() {
   fOutputsMade = fFailures = 0;
   fLastTotal = -1;
   fAlbums.clear();
+  fPlannedWeights = fReportedPlanned = fReportedActual = TWeights();
+  for (const TConversionJob &job : fJobs)
+    fPlannedWeights.Add(+1, TWeights::Of(job.ProgressSeconds));
   if (fCheck)
     connect(fCheck, &TOutputCheck::changed, this, [this] {
       if (!fRunning) return;
@@ -316,6 +328,10 @@ void TConversionEngine::ReportReady() {
     // An album's outputs wait for its last job.
     if (!AlbumReady(i)) break;
     const TJobResult r = Finalize(i);
+    const qint64 planned = fJobs.at(i).ProgressSeconds;
+    const qint64 secs = fSlots[i]->Progress.TotalSeconds;
+    fReportedPlanned.Add(+1, TWeights::Of(planned));
+    fReportedActual.Add(+1, TWeights::Of(secs > 0 ? secs : planned));
     ++fNextToReport;
     // The tracks of a lossless split read the console of the group's first job: the group's
     // slots go with its last.
@@ -371,34 +387,43 @@ void TConversionEngine::Judge(int i) {
   }
   s.DecodedMs = f.DecodedMs;
   s.ExpectedMs = f.ExpectedMs;
+  const QString folder = QFileInfo(job.TempOutput).path();
   switch (s.Verdict) {
-    case TJobVerdict::WriteError: {
-      // A step that fails says the cause the system gave.
-      const QString cause =
-          FileErrorCause(console.WriteErrorCause(), QFileInfo(job.TempOutput).path());
-      s.Reason = CurrentAppStrings().Main.ReasonWriteError;
-      if (!cause.isEmpty()) s.Reason += QStringLiteral(": ") + cause;
+    case TJobVerdict::ExitCode:
+      s.Reason = FailureFromConsole(console.Lines(), s.ExitCode, job.Input, job.TempOutput);
       break;
-    }
+    case TJobVerdict::WriteError:
+      // ffmpeg ended with 0: its lines may still tell that the disk is full.
+      s.Reason = FailureFromConsole(console.Lines(), 0, job.Input, job.TempOutput);
+      if (s.Reason.Code != TReasonCode::DiskFull &&
+          s.Reason.Code != TReasonCode::OutputNotWritable) {
+        const QString detail = s.Reason.Detail;
+        s.Reason = FileStepReason(TReasonCode::WriteError, console.WriteErrorCause(), folder);
+        s.Reason.Detail = detail;
+      }
+      break;
     case TJobVerdict::NoAudio:
-      s.Reason = CurrentAppStrings().Main.ReasonNoAudio;
+      s.Reason = TJobReason(TReasonCode::NoAudio);
       break;
     case TJobVerdict::NoProgress:
-      s.Reason = CurrentAppStrings().Main.ReasonNoAudioReported;
+      s.Reason = TJobReason(TReasonCode::NoProgress);
       break;
     case TJobVerdict::DecodeErrors:
-      s.Reason = CurrentAppStrings().Main.ReasonDecodeErrors;
+      s.Reason = TJobReason(TReasonCode::DecodeErrors);
       break;
     case TJobVerdict::ShortOutput:
       // A track of a lossless split knows its length to the sample.
-      s.Reason = missing > 0 ? FormatLangStr(CurrentAppStrings().Main.ProofLengthDiffers,
-                                             QString::number(missing))
-                             : FormatLangStr(CurrentAppStrings().Main.ReasonShortOutput,
-                                             MsToTimeStr(f.DecodedMs), MsToTimeStr(f.ExpectedMs));
+      s.Reason = missing > 0
+                     ? TJobReason::Free(FormatLangStr(CurrentAppStrings().Main.ProofLengthDiffers,
+                                                      QString::number(missing)))
+                     : TJobReason(TReasonCode::ShortOutput,
+                                  {MsToTimeStr(f.DecodedMs), MsToTimeStr(f.ExpectedMs)});
       break;
     default:
       break;
   }
+  // ffmpeg's line names the file the user knows, not the hidden temporary one.
+  if (!s.Reason.Detail.isEmpty()) s.Reason.Detail.replace(job.TempOutput, job.Output);
   if (s.Loudness) {
     // The values of a complete output only: a damaged or short one is not what the tag
     // would describe.
@@ -473,9 +498,9 @@ TJobResult TConversionEngine::Finalize(int i) {
   entry.Output = job.Output;
   if (!job.FailReason.isEmpty() || s.StartFailed) {
     r.Kind = TJobResult::TKind::Failed;
-    r.Reason = s.StartFailed ? fStartError : job.FailReason;
+    r.Reason = s.StartFailed ? TJobReason(TReasonCode::StartFailed, {fStartError}) : job.FailReason;
     entry.Ran = false;
-    entry.Reason = r.Reason;
+    entry.Reason = LogReason(r.Reason);
     r.LogText = ErrorLogEntryText(entry);
     ++fFailures;
     return r;
@@ -487,12 +512,8 @@ TJobResult TConversionEngine::Finalize(int i) {
   r.AudioMs = job.Group >= 0 ? job.DurationMs : s.Console.DecodedMs();
   Judge(i);
   const TJobVerdict verdict = s.Verdict;
-  QString reason = s.Reason;
+  TJobReason reason = s.Reason;
   const QString folder = QFileInfo(job.TempOutput).path();
-  auto withCause = [&folder](const QString &step, int error) {
-    const QString cause = FileErrorCause(error, folder);
-    return cause.isEmpty() ? step : step + QStringLiteral(": ") + cause;
-  };
 
   // A track of a lossless split that is not whole is not kept: the split cannot tell which
   // of its samples are right.
@@ -502,7 +523,7 @@ TJobResult TConversionEngine::Finalize(int i) {
     // Finished, but reported after the user asked to stop: nothing more is put in place.
     keep = false;
     abortedWaiting = true;
-    reason.clear();
+    reason = TJobReason();
   }
   TTagOutcome tagged;  // the cause of a failure, the code page of APE texts that were not UTF-8
   if (keep && fCheck && verdict == TJobVerdict::Ok) {
@@ -511,7 +532,7 @@ TJobResult TConversionEngine::Finalize(int i) {
     r.Proof = fCheck->Judge(i, job.TempOutput);
     if (r.Proof.Kind == TOutputVerdict::TKind::Failed) {
       keep = false;
-      reason = r.Proof.Reason;
+      reason = TJobReason::Free(r.Proof.Reason);
     }
   }
   if (keep && job.Tag != TConversionJob::TTag::None) {
@@ -537,8 +558,9 @@ TJobResult TConversionEngine::Finalize(int i) {
       keep = false;
       reason =
           tagged.Error.isEmpty()
-              ? withCause(CurrentAppStrings().Main.ReasonTagNotWritten, tagged.SystemError)
-              : CurrentAppStrings().Main.ReasonTagNotWritten + QStringLiteral(": ") + tagged.Error;
+              ? FileStepReason(TReasonCode::TagNotWritten, tagged.SystemError, folder)
+              : TJobReason(TReasonCode::TagNotWritten,
+                           {QString::number(static_cast<int>(TFileCause::Other)), tagged.Error});
     }
   }
   // The album's notes come with its last job.
@@ -558,11 +580,10 @@ TJobResult TConversionEngine::Finalize(int i) {
     const TPlaceResult placed =
         PlaceOutput(job.TempOutput, job.Output, job.PlannedOutput, job.Input, policy);
     if (placed.Ok && !placed.Skipped && partial && placed.Output != job.Output)
-      reason = FormatLangStr(CurrentAppStrings().Main.ReasonPartialKeptAs, reason,
-                             QFileInfo(placed.Output).fileName());
+      reason.KeptAs = QFileInfo(placed.Output).fileName();
     if (!placed.Ok) {
       keep = false;
-      reason = withCause(CurrentAppStrings().Main.ReasonCannotPlaceOutput, placed.Error);
+      reason = FileStepReason(TReasonCode::CannotPlaceOutput, placed.Error, folder);
     } else if (placed.Skipped) {
       // "Skip": a file of that name appeared while this row converted.
       r.Kind = TJobResult::TKind::Skipped;
@@ -592,6 +613,11 @@ TJobResult TConversionEngine::Finalize(int i) {
     r.Kind = TJobResult::TKind::Done;
   else
     r.Kind = TJobResult::TKind::Failed;
+  if (r.Kind == TJobResult::TKind::Failed) {
+    // A failure that ffmpeg's exit code alone tells.
+    if (reason.isEmpty()) reason = TJobReason(TReasonCode::FFmpegFailed);
+    reason.ExitCode = s.ExitCode;
+  }
   r.Reason = reason;
 
   // An aborted row is logged only when ffmpeg itself reported a failure.
@@ -599,9 +625,15 @@ TJobResult TConversionEngine::Finalize(int i) {
       (r.Kind == TJobResult::TKind::Aborted && s.ExitCode != 0)) {
     QStringList lines = ConsoleOf(i).Lines();
     FilterConsoleOutput(lines, {job.Input, job.TempOutput});
+    // The hidden temporary name means nothing to the user: the lines name the output.
+    // ffmpeg's hint at -ss and -t is no help to a user who set neither.
+    for (QString &l : lines) {
+      l.replace(job.TempOutput, r.Output);
+      l.remove(QStringLiteral(" (check -ss / -t / -frames parameters if used)"));
+    }
     entry.ExitCode = s.ExitCode;
     entry.Output = r.Output;
-    entry.Reason = reason;
+    entry.Reason = LogReason(r.Reason);
     entry.Console = lines;
     r.LogText = ErrorLogEntryText(entry);
     ++fFailures;
@@ -618,17 +650,34 @@ void TConversionEngine::FinishRun() {
 
 void TConversionEngine::EmitTotal() {
   if (fJobs.isEmpty()) return;
-  // Reported jobs count whole, jobs not reached yet not at all; only the ones between are
-  // looked at.
-  qint64 sum = 100LL * fNextToReport;
+  // Each file weighs its length of audio: known before the run (a range, a CUE track) or from
+  // ffmpeg's "Duration:" line once it runs; a length not known yet counts as the mean of the
+  // known ones. Jobs already reported are summed as they go (their slots are gone) and jobs
+  // not reached yet keep their planned length, so only the jobs in flight are looked at.
+  TWeights all = fPlannedWeights;
+  all.Add(-1, fReportedPlanned);
+  all.Add(+1, fReportedActual);
+  double doneKnown = fReportedActual.Known;
+  int doneUnknown = fNextToReport - fReportedActual.KnownCount;
+  struct TPart {
+    double Secs;  // <= 0: not known
+    double Share;
+  };
+  QVarLengthArray<TPart, 16> inFlight;
   for (int i = fNextToReport; i < fNextToStart; ++i) {
     const TSlot &s = *fSlots[i];
-    if (s.Ended)
-      sum += 100;
-    else if (s.Started)
-      sum += s.Progress.Percent;
+    const qint64 planned = fJobs.at(i).ProgressSeconds;
+    const qint64 secs = s.Progress.TotalSeconds > 0 ? s.Progress.TotalSeconds : planned;
+    all.Add(-1, TWeights::Of(planned));
+    all.Add(+1, TWeights::Of(secs));
+    const double share = s.Ended ? 1.0 : s.Started ? s.Progress.Percent / 100.0 : 0.0;
+    inFlight.append({static_cast<double>(secs), share});
   }
-  const int total = static_cast<int>(sum / fJobs.size());
+  const double mean = all.KnownCount > 0 ? all.Known / all.KnownCount : 1.0;
+  const double whole = all.Known + (fJobs.size() - all.KnownCount) * mean;
+  double done = doneKnown + doneUnknown * mean;
+  for (const TPart &p : inFlight) done += (p.Secs > 0 ? p.Secs : mean) * p.Share;
+  const int total = whole > 0 ? std::clamp(static_cast<int>(done * 100.0 / whole), 0, 100) : 0;
   if (total == fLastTotal) return;
   fLastTotal = total;
   Q_EMIT totalProgress(total);
@@ -666,10 +715,9 @@ QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File) {
   return FormatLangStr(cover.NotAFile ? M.CoverNotAFile : M.CoverArtTooLarge, cover.Name, mp3File);
 }
 
-QString JobStatusText(const TJobResult &r) {
+QString JobStatusText(const TJobResult &r, const TMainModuleStrings &M) {
   switch (r.Kind) {
     case TJobResult::TKind::Done: {
-      const TMainModuleStrings &M = CurrentAppStrings().Main;
       const QString done = r.Exists == TOutputExists::Overwritten ? M.OK_Overwritten
                            : r.Exists == TOutputExists::Renamed   ? M.OK_Renamed
                                                                   : M.Done;
@@ -678,19 +726,21 @@ QString JobStatusText(const TJobResult &r) {
                  : done;
     }
     case TJobResult::TKind::Skipped:
-      return CurrentAppStrings().Main.Skipped;
+      return M.Skipped;
     case TJobResult::TKind::Aborted:
-      return CurrentAppStrings().Main.Aborted;
+      return M.Aborted;
     case TJobResult::TKind::Failed:
       break;
   }
   // A failed proof says how the output differs from the image.
   if (r.Proof.Kind == TOutputVerdict::TKind::Failed)
-    return CurrentAppStrings().Main.Error + QStringLiteral(": ") + r.Proof.Reason;
-  const QString what =
-      r.Ran && (r.ExitCode != 0 || r.Reason.isEmpty()) ? QString::number(r.ExitCode) : r.Reason;
-  return CurrentAppStrings().Main.Error + QStringLiteral(" (") + what + QLatin1Char(')');
+    return FormatLangStr(M.StatusError, r.Proof.Reason);
+  TJobReason reason = r.Reason;
+  if (reason.isEmpty()) reason = TJobReason(TReasonCode::FFmpegFailed);
+  return FormatLangStr(M.StatusError, ReasonShortText(reason, M));
 }
+
+QString JobStatusText(const TJobResult &r) { return JobStatusText(r, CurrentAppStrings().Main); }
 
 int EffectiveParallelConversions(int setting) {
   if (setting <= 0) return std::min(platform::UsableCpuCount(), MaxRunParallel);

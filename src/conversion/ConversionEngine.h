@@ -92,7 +92,8 @@ class TConversionEngine : public QObject {
   void jobProgress(int job, const TJobProgress &progress);
   // In list order; failed jobs carry their error-log entry.
   void jobFinished(int job, const TJobResult &result);
-  // The share of the run done, 0..100 (finished jobs and the running ones' progress).
+  // The share of the run's audio converted, 0..100 (finished jobs whole, the running ones'
+  // progress, each weighed by its length).
   void totalProgress(int percent);
   void abortForced();
   void runFinished();
@@ -152,13 +153,31 @@ class TConversionEngine : public QObject {
   int fOutputsMade = 0;
   int fFailures = 0;
   int fLastTotal = -1;
+  // Lengths of audio in seconds that weigh the jobs in the overall progress.
+  struct TWeights {
+    double Known = 0;    // the sum of the lengths that are known
+    int KnownCount = 0;  // how many jobs have one
+    static TWeights Of(qint64 secs) {
+      return secs > 0 ? TWeights{static_cast<double>(secs), 1} : TWeights{};
+    }
+    void Add(int sign, const TWeights &w) {
+      Known += sign * w.Known;
+      KnownCount += sign * w.KnownCount;
+    }
+  };
+  TWeights fPlannedWeights;   // every job, as planned
+  TWeights fReportedPlanned;  // the reported jobs, as planned
+  TWeights fReportedActual;   // the reported jobs, as they turned out
 };
 
 // The error-log note about a cover picture left out of the tag of `mp3File`.
 QString LeftOutCoverNote(const TLeftOutCover &cover, const QString &mp3File);
 
 // Status text of a reported job for the list and the progress window ("Done",
-// "Error (1)", "Error (the output file holds no audio)", ...).
+// "Error: not a valid APE file", "Error: the disk is full", ...), in `texts` or in the texts
+// in force now. The whole reason of a failure is ReasonFullText(result.Reason).
+struct TMainModuleStrings;
+QString JobStatusText(const TJobResult &result, const TMainModuleStrings &texts);
 QString JobStatusText(const TJobResult &result);
 
 // The number of children the "Parallel conversions" setting (ParallelConversions in section

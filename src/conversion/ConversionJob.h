@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include "conversion/Batch.h"
+#include "conversion/JobReason.h"
 #include "settings/AppParams.h"
 #include "tags/TagTransfer.h"
 
@@ -72,7 +73,7 @@ struct TConversionJob {
   QString CutLength;
 
   // Set when the row fails before ffmpeg could start; no ffmpeg runs for it.
-  QString FailReason;
+  TJobReason FailReason;
   // Skipped because -OVERWRITE=UPDATE found the output up to date.
   bool UpToDate = false;
 
@@ -108,7 +109,7 @@ struct TJobResult {
   TOutputExists Exists = TOutputExists::NotExisting;  // how the output got its name (Done)
   bool Ran = false;                                   // ffmpeg ran
   quint32 ExitCode = 0;
-  QString Reason;           // why it failed when the exit code does not say it
+  TJobReason Reason;        // why it failed (Failed), in words when it is shown
   QString Output;           // the output's final name (the planned one when none was made)
   bool OutputMade = false;  // an output now stands under that name
   QString LogText;          // the error-log entry; empty when nothing is logged

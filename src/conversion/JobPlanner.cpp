@@ -435,6 +435,31 @@ TPlan PlanConversionJobs(const QList<TRunPart> &parts, const TPlanSettings &sett
   return plan;
 }
 
+QList<TOutputMark> MarkOutputs(const QList<TJobRow> &rows, const TPlanSettings &settings) {
+  const bool cue = settings.Controls.IsCue;
+  const QString ext = GetExt(settings.Controls, true);
+  const TOutputNaming naming = AbsoluteNaming(settings.Naming, settings.StartDir);
+  QSet<QString> claimed;  // as in the plan: a name an earlier row takes counts as taken
+  const TNameTaken takenByEarlierRows = [&claimed](const QString &n) {
+    return claimed.contains(n);
+  };
+  QList<TOutputMark> checks;
+  for (const TJobRow &row : rows) {
+    TOutputMark c;
+    const QString input = AbsolutePathFrom(row.Input, settings.StartDir);
+    const TOutputPlan out = PlanOutputFile(naming, input, row.InputDir, ext);
+    QString output =
+        cue ? GetCueOutFileName(row.CueName, settings.CueMask, ext, out.CueFolder) : out.FileName;
+    c.Planned = c.Final = AbsolutePathFrom(output, settings.StartDir);
+    if (row.FailReason.isEmpty()) {
+      c.Exists = ApplyOverwritePolicy(c.Final, input, settings.Policy, takenByEarlierRows);
+      if (c.Exists != TOutputExists::Skipped) claimed.insert(c.Final);
+    }
+    checks.append(c);
+  }
+  return checks;
+}
+
 QStringList ScriptLines(const TPlan &plan, const QString &ffmpegPath) {
   QStringList lines = ScriptHeaderLines(ffmpegPath);
   for (const TConversionJob &job : plan.Jobs) {
@@ -453,15 +478,15 @@ TJobRow FileJobRow(int rowIndex, const QString &input, const QString &inputDir) 
   r.InputDir = inputDir;
   // An input that is gone, a folder or a named pipe (which would block ffmpeg for ever) fails
   // with the reason and no ffmpeg run.
-  r.FailReason = InputFileProblem(input);
+  r.FailReason = InputReason(input);
   return r;
 }
 
-QList<TJobRow> CueJobRows(const TCueTrackModel &tracks) {
+QList<TJobRow> CueJobRows(const TCueTrackModel &tracks, bool checkedOnly) {
   QList<TJobRow> rows;
   for (int i = 0; i < tracks.Count(); ++i) {
     const TCueTrack &t = tracks.Track(i);
-    if (!t.Checked) continue;
+    if (checkedOnly && !t.Checked) continue;
     TJobRow r;
     r.RowIndex = i;
     r.Input = t.AudioFile;
@@ -478,8 +503,8 @@ QList<TJobRow> CueJobRows(const TCueTrackModel &tracks) {
     }
     // A track whose sheet gives it unusable times, and an input that is gone, a folder or a
     // named pipe, fail with the reason and no ffmpeg run.
-    r.FailReason = t.Problem;
-    if (r.FailReason.isEmpty()) r.FailReason = InputFileProblem(r.Input);
+    r.FailReason = CueTrackReason(QString::number(t.SheetNo), t.Problem);
+    if (r.FailReason.isEmpty()) r.FailReason = InputReason(r.Input);
     rows.append(r);
   }
   return rows;

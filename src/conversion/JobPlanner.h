@@ -9,6 +9,7 @@
 #include "conversion/Batch.h"
 #include "conversion/ConversionJob.h"
 #include "conversion/EncodingParams.h"
+#include "conversion/JobReason.h"
 #include "cue/CUEFiles.h"
 #include "cue/CuePage.h"
 #include "media/FFmpegProbe.h"
@@ -43,14 +44,15 @@ struct TJobRow {
   qint64 CueCutStartFrames = -1;
   qint64 CueCutEndFrames = -1;
   // Set when the row cannot be converted (a CUE track whose times are invalid, an input that
-  // is not a regular file): it fails with this text and no ffmpeg runs for it.
-  QString FailReason;
+  // is not a regular file): it fails with this reason and no ffmpeg runs for it.
+  TJobReason FailReason;
 };
 
 // A row of the file list: its input and Directory column.
 TJobRow FileJobRow(int rowIndex, const QString &input, const QString &inputDir);
-// The checked tracks of a CUE sheet, with their texts as the user left them.
-QList<TJobRow> CueJobRows(const TCueTrackModel &tracks);
+// The checked tracks of a CUE sheet (every track when `checkedOnly` is false), with their
+// texts as the user left them.
+QList<TJobRow> CueJobRows(const TCueTrackModel &tracks, bool checkedOnly = true);
 
 // One part of a run: the rows of the file list, or the checked tracks of one CUE sheet. A run
 // without windows may hold several parts (every sheet named, and the files), in the order
@@ -137,6 +139,16 @@ TPlan PlanConversionJobs(const QList<TRunPart> &parts, const TPlanSettings &sett
 // One part: the rows are CUE rows when settings.Controls.IsCue, with settings.CueCover.
 TPlan PlanConversionJobs(const QList<TJobRow> &rows, const TPlanSettings &settings);
 
+// How a run of `rows` would meet the files that exist now, row by row, without building a
+// command: the name planned and what the overwrite policy makes of it (Exists is
+// NotExisting when no file has that name; Final is the name a renamed output would get).
+// A row that cannot run gets NotExisting.
+struct TOutputMark {
+  QString Planned;
+  QString Final;
+  TOutputExists Exists = TOutputExists::NotExisting;
+};
+QList<TOutputMark> MarkOutputs(const QList<TJobRow> &rows, const TPlanSettings &settings);
 // Whether an existing output may stay under -OVERWRITE=UPDATE: it is newer than its input (and
 // than the CUE sheet `sheet`, when given) and, when `fingerprint` is not empty, its tag carries
 // that settings fingerprint.

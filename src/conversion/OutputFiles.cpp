@@ -86,21 +86,34 @@ TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QStri
   return r;
 }
 
-QString FileErrorCause(int error, const QString &folder) {
+TFileCause FileErrorCauseKind(int error, const QString &folder) {
   switch (error) {
     case 0:
-      return {};
+      return TFileCause::None;
     case ENOSPC:
     case EDQUOT:
-      return CurrentAppStrings().Main.CauseNoSpace;
+      return TFileCause::NoSpace;
     case EROFS:
-      return CurrentAppStrings().Main.CauseReadOnlyFolder;
+      return TFileCause::ReadOnlyFolder;
     case EACCES:
     case EPERM:
-      if (!folder.isEmpty() && !QFileInfo(folder).isWritable())
-        return CurrentAppStrings().Main.CauseReadOnlyFolder;
+      if (!folder.isEmpty() && !QFileInfo(folder).isWritable()) return TFileCause::ReadOnlyFolder;
       break;
     default:
+      break;
+  }
+  return TFileCause::Other;
+}
+
+QString FileErrorCause(int error, const QString &folder) {
+  switch (FileErrorCauseKind(error, folder)) {
+    case TFileCause::None:
+      return {};
+    case TFileCause::NoSpace:
+      return CurrentAppStrings().Main.CauseNoSpace;
+    case TFileCause::ReadOnlyFolder:
+      return CurrentAppStrings().Main.CauseReadOnlyFolder;
+    case TFileCause::Other:
       break;
   }
   return platform::SystemErrorText(error);

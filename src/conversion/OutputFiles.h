@@ -32,6 +32,11 @@ struct TPlaceResult {
 TPlaceResult PlaceOutput(const QString &temp, const QString &output, const QString &planned,
                          const QString &input, TOverwriteParams policy);
 
+// What a failed write into `folder` ran into: a full disk, a read-only folder, or another
+// system error (errno `error`); None for 0.
+enum class TFileCause { None, NoSpace, ReadOnlyFolder, Other };
+TFileCause FileErrorCauseKind(int error, const QString &folder);
+
 // The cause of a failed write into `folder` as the user reads it: "no space left on the
 // device", "the folder is read-only", else the system's text of `error` (errno); empty
 // for 0.

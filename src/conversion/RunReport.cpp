@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "conversion/JobReason.h"
 #include "ui/AppStrings.h"
 #include "util/JsonLine.h"
 
@@ -73,7 +74,7 @@ QByteArray PlanJsonLine(const TConversionJob &job, const TPlan &plan) {
                            job.Exists == TOutputExists::Overwritten &&
                            job.Output == job.PlannedOutput);
   if (!job.FailReason.isEmpty())
-    line.Add("reason", job.FailReason);
+    line.Add("reason", ReasonShortText(job.FailReason, Texts()));
   else if (job.Skipped())
     line.Add("reason", SkipReason(job));
   else
@@ -118,7 +119,8 @@ QByteArray ReportJsonLine(const TConversionJob &job, const TJobResult &r) {
   if (r.Kind == TJobResult::TKind::Skipped)
     line.Add("reason", SkipReason(job));
   else
-    line.AddTextOrNull("reason", r.Reason);
+    line.AddTextOrNull("reason",
+                       r.Reason.isEmpty() ? QString() : ReasonShortText(r.Reason, Texts()));
   if (r.Ran)
     line.Add("exit_code", static_cast<qint64>(r.ExitCode));
   else

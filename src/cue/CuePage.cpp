@@ -95,7 +95,11 @@ QString GetCueOutFileName(const TCueOutNameInfo &info, const QString &mask,
 }
 
 QString CueTrackProblemText(const TTrackInfo &track, const TMainModuleStrings &texts) {
-  const TCueTrackProblem &p = track.Problem;
+  return CueTrackProblemText(QString::number(track.No), track.Problem, texts);
+}
+
+QString CueTrackProblemText(const QString &no, const TCueTrackProblem &p,
+                            const TMainModuleStrings &texts) {
   const QString ms = MsToTimeStr(p.Ms);
   const QString other = MsToTimeStr(p.OtherMs);
   QString detail;
@@ -121,7 +125,7 @@ QString CueTrackProblemText(const TTrackInfo &track, const TMainModuleStrings &t
       detail = FormatLangStr(texts.CueProblem_Empty, ms, other);
       break;
   }
-  return FormatLangStr(texts.CueTrackProblem, QString::number(track.No), detail);
+  return FormatLangStr(texts.CueTrackProblem, no, detail);
 }
 
 const QList<TCueTextEncoding> &CueTextEncodings() {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 struct TTrackInfo;
+struct TCueTrackProblem;
 struct TMainModuleStrings;
 
 // The pure parts of the CUE page: output names of tracks and the list of file-name masks.
@@ -46,6 +47,9 @@ QString GetCueOutFileName(const TCueOutNameInfo &info, const QString &mask,
 // Why a track of the sheet cannot be converted, in the user's language ("Track 2: ...");
 // empty when its times are fine.
 QString CueTrackProblemText(const TTrackInfo &track, const TMainModuleStrings &texts);
+// The same for the track numbered `no` with the problem `p`.
+QString CueTrackProblemText(const QString &no, const TCueTrackProblem &p,
+                            const TMainModuleStrings &texts);
 
 // The code pages the CUE page offers for reading a sheet: the name shown and the code page
 // as iconv knows it. The "Automatic" entry (detection) is not part of the list.

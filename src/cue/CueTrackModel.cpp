@@ -7,6 +7,10 @@
 #include "ui/FormatLangStr.h"
 #include "util/KW_FileSystem.h"
 
+QString TCueTrack::ProblemText() const {
+  return CueTrackProblemText(QString::number(SheetNo), Problem, CurrentAppStrings().Main);
+}
+
 std::optional<QString> TCueTrack::ExactStart() const {
   if (!HasExactTimes || Start != FilledStart) return std::nullopt;
   return ExactStartText;
@@ -49,7 +53,7 @@ TCueTrack TCueTrackModel::MakeTrack(const TTrackInfo &t) const {
   track.AudioFile = t.FileName;
   // A track whose times are unusable stays in the list, marked, and fails with its reason
   // when converted.
-  if (t.No != 0) track.Problem = CueTrackProblemText(t, CurrentAppStrings().Main);
+  if (t.No != 0) track.Problem = t.Problem;
   return track;
 }
 
@@ -165,7 +169,7 @@ void TCueTrackModel::SetTrackTexts(int i, const TCueTrackTexts &texts) {
   TCueTrack &t = fTracks[i];
   if (t.Texts() == texts) return;
   // Times typed by hand take the place of the sheet's unusable ones: the mark goes.
-  if (t.Start != texts.Start || t.Duration != texts.Duration) t.Problem.clear();
+  if (t.Start != texts.Start || t.Duration != texts.Duration) t.Problem = TCueTrackProblem();
   // The End stays as it is; the texts are used as typed.
   t.No = texts.No;
   t.Title = texts.Title;

@@ -61,8 +61,10 @@ struct TCueTrack {
   // The cut in CD frames (1/75 s) of its audio file; CutEndFrames -1: to the end of the file.
   qint64 CutStartFrames = -1;
   qint64 CutEndFrames = -1;
-  // Why the sheet's times of this track are unusable; empty when they are fine.
-  QString Problem;
+  // Why the sheet's times of this track are unusable (Kind None when they are fine), and
+  // that in the texts in force now.
+  TCueTrackProblem Problem;
+  QString ProblemText() const;
   bool Checked = true;
 
   std::optional<QString> ExactStart() const;

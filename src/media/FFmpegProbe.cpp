@@ -191,29 +191,26 @@ void ParseProbeLines(const QStringList &lines, TVideoFileInfo &vfi) {
   }
 }
 
-void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &vfi) {
-  TVideoFileInfo w;
-  w.FileName = fileName.left(MaxFileNameChars);
+bool PrepareProbe(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &vfi) {
   qint64 size = 0;
   try {
     size = FileSizeOf(fileName);
   } catch (...) {
     size = 0;
   }
-  w.FileSize = static_cast<std::uint32_t>(size & 0xFFFFFFFF);
-  vfi.FileName = w.FileName;
-  vfi.FileSize = w.FileSize;
+  vfi.FileName = fileName.left(MaxFileNameChars);
+  vfi.FileSize = static_cast<std::uint32_t>(size & 0xFFFFFFFF);
   const QFileInfo in(fileName), tool(ffmpegPath);
   // A named pipe or a device is never probed: ffmpeg would wait on it for ever.
-  if (fileName.isEmpty() || !in.isFile() || ffmpegPath.isEmpty() || !tool.exists()) return;
+  return !fileName.isEmpty() && in.isFile() && !ffmpegPath.isEmpty() && tool.exists();
+}
 
-  // ffmpeg reads no more than the file's head here: it ends at once. Should it hang on some
-  // strange file, the probe gives up after two minutes rather than keep the program waiting.
-  QStringList lines;
-  TProcessJob probe;
-  probe.SetProgram(ffmpegPath);
-  probe.SetArguments({QStringLiteral("-i"), fileName});
-  probe.RunToEnd(&lines, 120000);
+QStringList ProbeArguments(const QString &fileName) { return {QStringLiteral("-i"), fileName}; }
+
+void FinishProbe(const QString &fileName, const QStringList &lines, TVideoFileInfo &vfi) {
+  TVideoFileInfo w;
+  w.FileName = vfi.FileName;
+  w.FileSize = vfi.FileSize;
   ParseProbeLines(lines, w);
   ReadMediaInfo(fileName, AppParams.MediaInfoDll, w);
 
@@ -278,4 +275,16 @@ TSourceAudio ProbeSourceAudio(const QString &fileName, const QString &ffmpegPath
     return {};
   }
   return SourceAudioFromProbe(lines);
+}
+
+void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &vfi) {
+  if (!PrepareProbe(fileName, ffmpegPath, vfi)) return;
+  // ffmpeg reads no more than the file's head here: it ends at once. Should it hang on some
+  // strange file, the probe gives up after two minutes rather than keep the program waiting.
+  QStringList lines;
+  TProcessJob probe;
+  probe.SetProgram(ffmpegPath);
+  probe.SetArguments(ProbeArguments(fileName));
+  probe.RunToEnd(&lines, ProbeTimeoutMs);
+  FinishProbe(fileName, lines, vfi);
 }

@@ -18,6 +18,7 @@ void ParseProbeLines(const QStringList &lines, TVideoFileInfo &vfi);
 // then lets the MediaInfo library (AppParams.MediaInfoDll, else the system's) complete and
 // correct it. A missing tool, or a file that is missing or not a regular file, gives only
 // FileName and FileSize. Only a start failure of ffmpeg (EOSError) reaches the caller.
+// For runs without windows; a window probes with TMediaProbe, which lets it handle events.
 void ProbeMediaFile(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &vfi);
 
 // What a conversion needs to know of its source's audio: the sample format its decoder gives
@@ -33,3 +34,13 @@ TSourceAudio SourceAudioFromProbe(const QStringList &lines);
 // Runs "ffmpeg -i `fileName`" (at most two minutes) for the above; empty for a file that is
 // not a regular file or when ffmpeg cannot be started.
 TSourceAudio ProbeSourceAudio(const QString &fileName, const QString &ffmpegPath);
+
+// The parts of a probe, for TMediaProbe: a probe gives up after this long;
+constexpr int ProbeTimeoutMs = 120000;
+// fills FileName and FileSize and tells whether ffmpeg is to run at all (a regular file and
+// an ffmpeg that exists);
+bool PrepareProbe(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &vfi);
+// ffmpeg's arguments;
+QStringList ProbeArguments(const QString &fileName);
+// parses ffmpeg's console lines and adds what the MediaInfo library says.
+void FinishProbe(const QString &fileName, const QStringList &lines, TVideoFileInfo &vfi);

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "ui/AppStrings.h"
+#include "ui/FormatLangStr.h"
 #include "util/TextFiles.h"
 
 namespace {
@@ -91,6 +92,14 @@ void FilterConsoleOutput(QStringList &lines, const QStringList &keepFiles) {
   lines.resize(kept);
 }
 
+QString ErrorLogRunHeading(const QString &format, const QDateTime &when) {
+  const QLocale locale = QLocale::system();
+  const QString stamp = locale.toString(when.date(), QLocale::ShortFormat) + QStringLiteral(" / ") +
+                        locale.toString(when.time(), LongTimeFormat(locale));
+  const QString bar(5, QLatin1Char('='));
+  return bar + QLatin1Char(' ') + FormatLangStr(format, stamp) + QLatin1Char(' ') + bar;
+}
+
 QStringList ErrorLogEntryLines(const QString &text, int number, const QDateTime &when) {
   QStringList out;
   if (number > 0) {
@@ -119,10 +128,14 @@ QString ErrorLogEntryText(const TErrorLogEntry &entry) {
   const QString outputText =
       AppStrings ? AppStrings->Errors.LogOutputFile : QStringLiteral("Output file:");
   QString t;
-  if (entry.Ran) t += QStringLiteral("ExitCode: ") + QString::number(entry.ExitCode) + crlf;
+  if (!entry.Reason.isEmpty()) {
+    QString reason = entry.Reason;
+    reason.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t += reason.split(QLatin1Char('\n')).join(crlf) + crlf;
+  }
   t += inputText + QLatin1Char(' ') + entry.Input + crlf;
   t += outputText + QLatin1Char(' ') + entry.Output + crlf;
-  if (!entry.Reason.isEmpty()) t += entry.Reason + crlf;
+  if (entry.Ran) t += QStringLiteral("ExitCode: ") + QString::number(entry.ExitCode) + crlf;
   for (const QString &l : entry.Console) t += l + crlf;
   return t;
 }

@@ -16,19 +16,24 @@ void FilterConsoleOutput(QStringList &lines, const QStringList &keepFiles = {});
 // and time line, the lines of `text`, and 69 hyphens.
 QStringList ErrorLogEntryLines(const QString &text, int number, const QDateTime &when);
 
+// The line above one run's entries: `format` ("Conversion of %s") with the date and time in
+// the form of the entries' date line, between runs of "=".
+QString ErrorLogRunHeading(const QString &format, const QDateTime &when);
+
 // "ExitCode: N" and the console lines, each ended by CR LF: the text of an entry.
 QString ErrorLogEntryText(quint32 exitCode, const QStringList &consoleLines);
 
 // What one failed row puts into the log.
 struct TErrorLogEntry {
-  bool Ran = true;  // ffmpeg ran: the entry starts with its exit code
+  bool Ran = true;  // ffmpeg ran: the entry gives its exit code
   quint32 ExitCode = 0;
   QString Input;
   QString Output;
-  QString Reason;       // why the row failed when the exit code does not say it; may be empty
+  QString Reason;       // why the row failed, in words (may hold several lines)
   QStringList Console;  // ffmpeg's lines, already filtered
 };
 
-// The text of an entry, every line ended by CR LF: "ExitCode: N" (when ffmpeg ran), the
-// input and the output file on lines of their own, the reason, then the console lines.
+// The text of an entry, every line ended by CR LF: Velmora's reason first, then the input
+// and the output file on lines of their own, "ExitCode: N" (when ffmpeg ran), then the
+// console lines.
 QString ErrorLogEntryText(const TErrorLogEntry &entry);

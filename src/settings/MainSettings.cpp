@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "platform/Platform.h"
 #include "settings/AppParams.h"
@@ -125,6 +126,13 @@ TMainSettings ReadMainSettings(const TIniFile &ini, const TMainSettings &current
   s.GridLines = boolean("GridLines", s.GridLines);
   const QString lastDir = str("LastDir", QString());
   if (DirExists(lastDir)) s.LastDir = lastDir;
+  for (const auto &[key, field] : {std::pair{"LastDirAddFolder", &s.LastDirAddFolder},
+                                   std::pair{"LastDirCue", &s.LastDirCue},
+                                   std::pair{"LastDirFileList", &s.LastDirFileList},
+                                   std::pair{"LastDirScript", &s.LastDirScript}}) {
+    const QString dir = str(key, QString());
+    if (DirExists(dir)) *field = dir;
+  }
   s.DragAcceptDirectories = boolean("DragAcceptDirectories", s.DragAcceptDirectories);
   s.StyleName = str("StyleName", s.StyleName);
   const int parallel = integer("ParallelConversions", s.ParallelConversions);
@@ -170,5 +178,13 @@ bool WriteMainSettings(TIniFile &ini, const TMainSettings &s) {
          boolean("cpProfileCollapsed", s.cpProfileCollapsed) &&
          boolean("cpAudioCollapsed", s.cpAudioCollapsed) &&
          boolean("cpAdditionalCollapsed", s.cpAdditionalCollapsed) &&
-         integer("ParallelConversions", s.ParallelConversions);
+         integer("ParallelConversions", s.ParallelConversions) &&
+         str("LastDirAddFolder", s.LastDirAddFolder) && str("LastDirCue", s.LastDirCue) &&
+         str("LastDirFileList", s.LastDirFileList) && str("LastDirScript", s.LastDirScript);
+}
+
+QString DefaultDialogFolder() {
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  if (!music.isEmpty() && QFileInfo(music).isDir()) return music;
+  return QDir::homePath();
 }

@@ -44,6 +44,12 @@ struct TMainSettings {
   std::array<int, 7> lvCueColumn{40, 40, 40, 40, 40, 40, 40};
   bool GridLines = false;
   QString LastDir;  // initial folder of the Add files dialog
+  // The last folders of the other dialogs, each its own: Add folder, Open CUE sheet, the
+  // file-list dialogs, the script dialog.
+  QString LastDirAddFolder;
+  QString LastDirCue;
+  QString LastDirFileList;
+  QString LastDirScript;
   bool DragAcceptDirectories = true;
   QString StyleName = QStringLiteral("Windows");
   int ParallelConversions = -1;  // -1 one per processor core
@@ -69,3 +75,7 @@ QString SettingsFileProblem(const TIniFile &ini);
 // Stops at the first key that cannot be written and returns false; the keys before it
 // stay written.
 bool WriteMainSettings(TIniFile &ini, const TMainSettings &s);
+
+// Where a file dialog starts before the user has chosen a folder in it: the user's Music
+// folder (XDG user dirs), else the home folder.
+QString DefaultDialogFolder();

@@ -248,6 +248,28 @@ struct TMainModuleStrings {
   QString CoverNotAFile;
   QString SettingsFileNotUsed;
   QString FileLargerThan;
+  QString StatusError;
+  QString ReasonInputNotReadable;
+  QString ReasonInputNotAudio;
+  QString ReasonInputNotAudioFile;
+  QString ReasonInputNoAudio;
+  QString ReasonDiskFull;
+  QString ReasonOutputNotWritable;
+  QString ReasonEncoderMissing;
+  QString ReasonFFmpegFailed;
+  QString ReasonExitCode;
+  QString RunSummaryOpenFolder;
+  QString RunSummaryShowErrors;
+  QString RunSummaryClose;
+  QString RunNotificationTitle;
+  QString actRemoveSelected;
+  QString RemoveCheckedQuestion;
+  QString OutputExists;
+  QString OutputExistsRename;
+  QString OutputExistsOverwrite;
+  QString OutputExistsSkip;
+  QString OutputExistsMark;
+  QString CueProbing;
   // The proof of a CUE split, the rip-log check and AccurateRip.
   QString Verified;
   QString ProofLengthDiffers;
@@ -310,6 +332,8 @@ struct TErrorsModuleStrings {
   // The lines of an error-log entry that name the row's files.
   QString LogInputFile;
   QString LogOutputFile;
+  // The line above the entries of one run (the log keeps the entries of several runs).
+  QString RunHeading;
 };
 
 struct TFileInfoModuleStrings {
@@ -401,6 +425,8 @@ struct TProgressModuleStrings {
   QString SummaryConverted;
   QString SummaryFailed;
   QString SummarySkipped;
+  // "Files done: 7 / 12": the files of the run that have finished.
+  QString FilesDone;
 };
 
 struct TCueTracksModuleStrings {

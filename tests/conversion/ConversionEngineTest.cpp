@@ -128,7 +128,7 @@ TEST_F(Engine, TwoAtATimeGiveTheSameRunAsOneAtATime) {
                           QStringLiteral("b.ape"), QStringLiteral("c.ape"),
                           QStringLiteral("a.ape")};
   QList<TJobRow> rowsOne = FileRows(one, names), rowsTwo = FileRows(two, names);
-  rowsOne[3].FailReason = rowsTwo[3].FailReason = QStringLiteral("not a regular file");
+  rowsOne[3].FailReason = rowsTwo[3].FailReason = TJobReason(TReasonCode::InputNotRegular);
 
   const TRunRecord serial = Run(one, rowsOne, 1);
   const TRunRecord parallel = Run(two, rowsTwo, 2);
@@ -136,8 +136,10 @@ TEST_F(Engine, TwoAtATimeGiveTheSameRunAsOneAtATime) {
   EXPECT_EQ(
       serial.statuses,
       (QStringList{QStringLiteral("OK - Renamed"), serial.statuses.value(1), QStringLiteral("Done"),
-                   QStringLiteral("Error (not a regular file)"), QStringLiteral("OK - Renamed")}));
-  EXPECT_TRUE(serial.statuses.value(1).startsWith(QStringLiteral("Error (")));
+                   QStringLiteral("Error: this is not a regular file (a named pipe, a device or a "
+                                  "socket); Velmora reads regular files only"),
+                   QStringLiteral("OK - Renamed")}));
+  EXPECT_EQ(serial.statuses.value(1), QStringLiteral("Error: not a valid APE file"));
   EXPECT_EQ(serial.order, (QList<int>{0, 1, 2, 3, 4}));
   // One at a time: each row is reported before the next one starts.
   EXPECT_EQ(serial.events,
@@ -256,7 +258,7 @@ TEST_F(Engine, ToolThatReportsNoAudioFails) {
       testsupport::StandInFFmpeg(tmp.path(), QStringLiteral("wrapper-ffmpeg"),
                                  QStringLiteral("open(args[-1], 'wb').write(b'not audio' * 1000)"));
   const TRunRecord rec = Run(dir, FileRows(dir, {QStringLiteral("a.ape")}), 1, wrapper);
-  EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Error (ffmpeg reported no audio written)")});
+  EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Error: ffmpeg reported no audio written")});
   EXPECT_EQ(rec.logs.size(), 1);
   EXPECT_EQ(ReadFile(dir + QStringLiteral("/a.mp3")), QByteArray("old a"));
   EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("a.mp3")}));
@@ -275,19 +277,21 @@ TEST_F(Engine, NamesTakenOnlyByFailedRowsAreFree) {
   } cases[] = {
       {TOverwriteParams::opSkip,
        "bg",
-       {QStringLiteral("Error"), QStringLiteral("Done")},
+       {QStringLiteral("Error: not a valid APE file"), QStringLiteral("Done")},
        {QStringLiteral("x.mp3")}},
       {TOverwriteParams::opRename,
        "bg",
-       {QStringLiteral("Error"), QStringLiteral("Done")},
+       {QStringLiteral("Error: not a valid APE file"), QStringLiteral("Done")},
        {QStringLiteral("x.mp3")}},
       {TOverwriteParams::opSkip,
        "gbg",
-       {QStringLiteral("Done"), QStringLiteral("Error"), QStringLiteral("Skipped")},
+       {QStringLiteral("Done"), QStringLiteral("Error: not a valid APE file"),
+        QStringLiteral("Skipped")},
        {QStringLiteral("x.mp3")}},
       {TOverwriteParams::opRename,
        "gbg",
-       {QStringLiteral("Done"), QStringLiteral("Error"), QStringLiteral("OK - Renamed")},
+       {QStringLiteral("Done"), QStringLiteral("Error: not a valid APE file"),
+        QStringLiteral("OK - Renamed")},
        {QStringLiteral("x.mp3"), QStringLiteral("x_001.mp3")}},
   };
   int n = 0;
@@ -306,10 +310,7 @@ TEST_F(Engine, NamesTakenOnlyByFailedRowsAreFree) {
         names.append(name);
       }
       const TRunRecord rec = Run(dir, FileRows(dir, names), parallel);
-      QStringList statuses;  // ffmpeg's exit code aside
-      for (const QString &st : rec.statuses)
-        statuses.append(st.startsWith(QLatin1String("Error (")) ? QStringLiteral("Error") : st);
-      EXPECT_EQ(statuses, c.Statuses) << c.Rows << " " << parallel;
+      EXPECT_EQ(rec.statuses, c.Statuses) << c.Rows << " " << parallel;
       QStringList made;
       for (const QString &f : rec.files)
         if (f.endsWith(QLatin1String(".mp3"))) made.append(f);
@@ -322,15 +323,17 @@ TEST_F(Engine, NamesTakenOnlyByFailedRowsAreFree) {
 }
 
 // An exception out of a handler (here one that runs out of memory) ends the run: the
-// children are killed, their temporary files removed, and the error told.
+// children are killed, their temporary files removed, and the error told. The third row has
+// not been reached yet.
 TEST_F(Engine, AnExceptionEndsTheRunAndRemovesTemporaryFiles) {
   const QString dir = Dir(QStringLiteral("exception"));
-  Sine(dir + QStringLiteral("/a.ape"), 30.0);
-  Sine(dir + QStringLiteral("/b.ape"), 30.0);
+  for (const char *n : {"a.ape", "b.ape", "c.ape"})
+    Sine(dir + QLatin1Char('/') + QLatin1String(n), 30.0);
   QString error;
   bool bothWriting = false;
   const TRunRecord rec = Run(
-      dir, FileRows(dir, {QStringLiteral("a.ape"), QStringLiteral("b.ape")}), 2,
+      dir,
+      FileRows(dir, {QStringLiteral("a.ape"), QStringLiteral("b.ape"), QStringLiteral("c.ape")}), 2,
       testsupport::SlowFFmpeg(tmp.path()), [&](TConversionEngine &engine, const TPlan &plan) {
         QObject::connect(&engine, &TConversionEngine::jobProgress,
                          [&, &plan = plan](int, const TJobProgress &) {
@@ -343,7 +346,8 @@ TEST_F(Engine, AnExceptionEndsTheRunAndRemovesTemporaryFiles) {
   EXPECT_TRUE(bothWriting);
   EXPECT_FALSE(error.isEmpty());
   EXPECT_TRUE(rec.order.isEmpty());  // no row is reported
-  EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("b.ape")}));
+  EXPECT_EQ(rec.files, (QStringList{QStringLiteral("a.ape"), QStringLiteral("b.ape"),
+                                    QStringLiteral("c.ape")}));
 }
 
 // Abort stops every running child: each gets "q"; the rows end "Aborted", their temporary
@@ -400,7 +404,7 @@ TEST_F(Engine, ChildIgnoringQIsKilledAfterTheGracePeriod) {
   EXPECT_TRUE(forced);
   EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Aborted")});
   ASSERT_EQ(rec.logs.size(), 1);
-  EXPECT_TRUE(rec.logs.at(0).startsWith(QStringLiteral("ExitCode: 137\r\n")));
+  EXPECT_TRUE(rec.logs.at(0).contains(QStringLiteral("\r\nExitCode: 137\r\n")));
   EXPECT_EQ(rec.files, QStringList{QStringLiteral("a.ape")});
 }
 
@@ -410,8 +414,8 @@ struct TFailureCase {
   const char *name;
   std::function<QString(const QString &dir)> input;  // makes the input, returns its name
   QString ffmpeg;
-  const char *reason;  // part of the status; empty: an exit code
-  QString failReason;  // the row fails before it starts
+  const char *reason;     // part of the status; empty: an exit code
+  TJobReason failReason;  // the row fails before it starts
 };
 
 // Runs each case under "Overwrite it" over an old output: the row fails, the log names both
@@ -434,7 +438,7 @@ void ExpectFailuresLeaveTheOldOutput(
     const TJobResult &r = rec.results.at(0);
     EXPECT_EQ(r.Kind, TJobResult::TKind::Failed) << c.name;
     EXPECT_FALSE(r.OutputMade) << c.name;
-    EXPECT_TRUE(rec.statuses.at(0).startsWith(QStringLiteral("Error (")));
+    EXPECT_TRUE(rec.statuses.at(0).startsWith(QStringLiteral("Error: ")));
     EXPECT_TRUE(rec.statuses.at(0).contains(QLatin1String(c.reason)))
         << c.name << " " << rec.statuses.at(0).toStdString();
     ASSERT_EQ(rec.logs.size(), 1) << c.name;
@@ -476,7 +480,7 @@ TEST_F(Engine, SilentHungFFmpegIsKilledAfterTheGracePeriod) {
   EXPECT_FALSE(printed);
   EXPECT_EQ(rec.statuses, QStringList{QStringLiteral("Aborted")});
   ASSERT_EQ(rec.logs.size(), 1);
-  EXPECT_TRUE(rec.logs.at(0).startsWith(QStringLiteral("ExitCode: 137\r\n")));  // SIGKILL
+  EXPECT_TRUE(rec.logs.at(0).contains(QStringLiteral("\r\nExitCode: 137\r\n")));  // SIGKILL
   EXPECT_EQ(rec.files, QStringList{QStringLiteral("a.ape")});
 }
 
@@ -507,10 +511,10 @@ TEST_F(Engine, FailedRowsLeaveEveryFileAsItWas) {
   settings.Policy = TOverwriteParams::opOverwrite;
   ExpectFailuresLeaveTheOldOutput(
       {
-          {"full disk", sine, fullDisk, "could not be written", {}},
+          {"full disk", sine, fullDisk, "the disk is full", {}},
           {"tag cannot be written", sine, wavInside, "tag could not be written", {}},
           {"cannot start", sine, recording, "times are invalid",
-           QStringLiteral("the track's times are invalid")},
+           TJobReason::Free(QStringLiteral("the track's times are invalid"))},
       },
       [&](const QString &name) { return Dir(name); },
       [&](const QString &dir, const QList<TJobRow> &rows, const QString &ffmpeg) {
@@ -568,9 +572,11 @@ TEST_F(Engine, DamagedSourceUnderOverwriteKeepsTheCompleteOldOutput) {
     EXPECT_TRUE(testsupport::HiddenFiles(dir).isEmpty());
     EXPECT_TRUE(rec.statuses.at(0).contains(QStringLiteral("decoding errors")))
         << rec.statuses.at(0).toStdString();
+    // The status stays short; the whole reason (the tooltip, the log) says where the
+    // partial result went.
     if (policy == TOverwriteParams::opOverwrite) {
-      EXPECT_TRUE(rec.statuses.at(0).contains(QStringLiteral("in_001.mp3")))
-          << rec.statuses.at(0).toStdString();
+      EXPECT_TRUE(ReasonFullText(r.Reason).contains(QStringLiteral("in_001.mp3")))
+          << ReasonFullText(r.Reason).toStdString();
     }
   }
 }

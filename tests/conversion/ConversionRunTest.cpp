@@ -27,7 +27,7 @@ struct TRunEvents {
   QStringList order;  // "started 3", "s1" (row 1 started), "f1" (row 1 finished), "finished"
   QStringList statuses;
   QList<TJobResult> results;
-  QStringList log;  // "number: first line of the entry"
+  QStringList log;  // "number: the entry's text"
   TRunResult result;
   int finishedSignals = 0;
 };
@@ -71,7 +71,7 @@ class ConversionRun : public ::testing::Test {
                        e.results.append(r);
                      });
     QObject::connect(&run, &TConversionRun::logEntry, [&](const QString &text, int number) {
-      e.log.append(QStringLiteral("%1: ").arg(number) + text.section(QStringLiteral("\r\n"), 0, 0));
+      e.log.append(QStringLiteral("%1: ").arg(number) + text);
     });
     QObject::connect(&run, &TConversionRun::runFinished, [&](const TRunResult &) {
       e.order.append(QStringLiteral("finished"));
@@ -106,10 +106,14 @@ TEST_F(ConversionRun, ThreeRowsWithOneFailure) {
                          QStringLiteral("f2"), QStringLiteral("finished")}));
   ASSERT_EQ(e.statuses.size(), 3);
   EXPECT_EQ(e.statuses.at(0), QStringLiteral("Done"));
-  EXPECT_TRUE(e.statuses.at(1).startsWith(QStringLiteral("Error (")));
+  EXPECT_EQ(e.statuses.at(1), QStringLiteral("Error: not a valid APE file"));
   EXPECT_EQ(e.statuses.at(2), QStringLiteral("Done"));
   ASSERT_EQ(e.log.size(), 1);
-  EXPECT_TRUE(e.log.at(0).startsWith(QStringLiteral("1: ExitCode: "))) << e.log.at(0).toStdString();
+  // The entry leads with the reason, then the files, then ffmpeg's exit code.
+  EXPECT_TRUE(e.log.at(0).startsWith(QStringLiteral("1: Error: not a valid APE file\r\n")))
+      << e.log.at(0).toStdString();
+  EXPECT_GT(e.log.at(0).indexOf(QStringLiteral("\r\nInput file: ")), 0) << e.log.at(0).toStdString();
+  EXPECT_TRUE(e.log.at(0).contains(QStringLiteral("\r\nExitCode: 1\r\n"))) << e.log.at(0).toStdString();
   EXPECT_TRUE(e.result.ReachedEnd);
   EXPECT_EQ(e.result.ExitStatus, 1);
   EXPECT_EQ(e.result.ErrorCount, 1);

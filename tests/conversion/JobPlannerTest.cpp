@@ -186,10 +186,10 @@ TEST_F(JobPlanner, JobsCarryWhatRunsAndHowItIsTagged) {
 
 TEST_F(JobPlanner, RowsThatCannotRunAndInvalidSettings) {
   QList<TJobRow> rows = Rows({"a.ape", "b.ape", "c.ape"});
-  rows[1].FailReason = QStringLiteral("not a regular file");
+  rows[1].FailReason = TJobReason(TReasonCode::InputNotRegular);
   TPlan plan = PlanConversionJobs(rows, settings);
   ASSERT_EQ(plan.Jobs.size(), 3);
-  EXPECT_EQ(plan.Jobs.at(1).FailReason, QStringLiteral("not a regular file"));
+  EXPECT_EQ(plan.Jobs.at(1).FailReason, TJobReason(TReasonCode::InputNotRegular));
   EXPECT_TRUE(plan.Jobs.at(1).Args.isEmpty());
   EXPECT_EQ(plan.Jobs.at(1).Output, P(QStringLiteral("b.mp3")));
   EXPECT_FALSE(plan.SettingsError);
@@ -202,7 +202,7 @@ TEST_F(JobPlanner, RowsThatCannotRunAndInvalidSettings) {
   testsupport::WriteFile(P(QStringLiteral("a.mp3")), "old");
   settings.Policy = TOverwriteParams::opSkip;
   settings.Controls.AudioSampling = QStringLiteral("44.1");
-  rows[1].FailReason.clear();
+  rows[1].FailReason = TJobReason();
   plan = PlanConversionJobs(rows, settings);
   EXPECT_TRUE(plan.SettingsError);
   EXPECT_EQ(plan.ErrorRowIndex, 1);

@@ -272,9 +272,8 @@ TEST_F(SplitProof, ATrackThatDiffersFailsAlone) {
     const QString ext = wav ? QStringLiteral(".wav") : QStringLiteral(".mp3");
     ASSERT_EQ(s.statuses.size(), 4);
     EXPECT_EQ(s.statuses.at(0), kVerified);
-    // WAV tracks cut from one decode know their length before the proof looks at them.
-    EXPECT_EQ(s.statuses.at(1), wav ? QStringLiteral("Error (length differs by 7 samples)")
-                                    : QStringLiteral("Error: length differs by 7 samples"));
+    // (WAV tracks cut from one decode know their length before the proof looks at them.)
+    EXPECT_EQ(s.statuses.at(1), QStringLiteral("Error: length differs by 7 samples"));
     EXPECT_EQ(s.statuses.at(2),
               wav ? QStringLiteral("Error: the samples differ from the image") : kVerified);
     EXPECT_EQ(s.statuses.at(3), kVerified);

@@ -53,10 +53,10 @@ TEST_F(CueTrackModel, OpenedSheetGivesCheckedTracksWithExactTimes) {
   EXPECT_EQ(two.Start, QStringLiteral("00:00:07.493"));
   EXPECT_EQ(two.ExactStart(), std::optional<QString>(QStringLiteral("00:00:07.493333")));
   EXPECT_TRUE(two.Checked);
-  EXPECT_TRUE(model.Track(0).Problem.isEmpty());
+  EXPECT_TRUE(model.Track(0).ProblemText().isEmpty());
   // A track that starts past the end of its file is marked with the reason.
-  EXPECT_TRUE(model.Track(2).Problem.contains(QStringLiteral("Track 3")))
-      << model.Track(2).Problem.toStdString();
+  EXPECT_TRUE(model.Track(2).ProblemText().contains(QStringLiteral("Track 3")))
+      << model.Track(2).ProblemText().toStdString();
 }
 
 // The track editor's texts go to ffmpeg as typed: an edited start gives up the exact time
@@ -71,7 +71,7 @@ TEST_F(CueTrackModel, EditsReachNamesTagsAndJobRows) {
   model.SetTrackTexts(2, t);
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed.at(0).at(0).toInt(), 2);
-  EXPECT_TRUE(model.Track(2).Problem.isEmpty());
+  EXPECT_TRUE(model.Track(2).ProblemText().isEmpty());
   EXPECT_EQ(model.Track(2).ExactStart(), std::nullopt);
   EXPECT_EQ(model.Track(1).ExactStart(), std::optional<QString>(QStringLiteral("00:00:07.493333")));
 

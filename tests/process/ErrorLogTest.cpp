@@ -83,13 +83,17 @@ TEST(ErrorLog, EntryNamesTheFilesAndKeepsTheCause) {
   e.Input = QStringLiteral("/m/x.ape");
   e.Output = QStringLiteral("/out/x.mp3");
   e.Console = lines;
+  // Velmora's reason first (its lines each a line of the log), then the files, then ffmpeg's
+  // exit code and lines.
+  e.Reason = QStringLiteral("Error: not a valid APE file\nffmpeg: the line of the cause");
   EXPECT_EQ(ErrorLogEntryText(e),
-            QStringLiteral("ExitCode: 1\r\nInput file: /m/x.ape\r\nOutput file: /out/x.mp3\r\n") +
+            QStringLiteral("Error: not a valid APE file\r\nffmpeg: the line of the cause\r\n"
+                           "Input file: /m/x.ape\r\nOutput file: /out/x.mp3\r\nExitCode: 1\r\n") +
                 lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-  // A row that never ran: no exit code, the reason instead.
+  // A row that never ran: no exit code.
   e.Ran = false;
-  e.Reason = QStringLiteral("not a regular file");
+  e.Reason = QStringLiteral("Error: not a regular file");
   e.Console.clear();
-  EXPECT_EQ(ErrorLogEntryText(e), QStringLiteral("Input file: /m/x.ape\r\nOutput file: "
-                                                 "/out/x.mp3\r\nnot a regular file\r\n"));
+  EXPECT_EQ(ErrorLogEntryText(e), QStringLiteral("Error: not a regular file\r\nInput file: "
+                                                 "/m/x.ape\r\nOutput file: /out/x.mp3\r\n"));
 }

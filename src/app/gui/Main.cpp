@@ -21,6 +21,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
@@ -40,23 +42,29 @@
 #include "app/gui/Application.h"
 #include "app/gui/CategoryPanel.h"
 #include "app/gui/ProfileBox.h"
+#include "app/gui/RunSummaryBar.h"
 #include "conversion/ConversionEngine.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/OutputFormats.h"
 #include "conversion/gui/CmdLine.h"
 #include "cue/CueTrackModel.h"
+#include "cue/gui/CueTracks.h"
+#include "media/gui/WindowProbe.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
 #include "settings/FileList.h"
+#include "settings/MainSettings.h"
 #include "settings/PROCS.h"
 #include "settings/ProgramFolders.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "ui/LangIniList.h"
 #include "ui/VisualStyles.h"
+#include "ui/gui/DesktopNotification.h"
 #include "ui/gui/Dialogs.h"
 #include "ui/gui/Options.h"
 #include "ui/gui/StyleManager.h"
+#include "ui/gui/WindowPlacement.h"
 #include "util/KW_FileSystem.h"
 #include "util/KW_Strings.h"
 
@@ -112,6 +120,7 @@ const char *kPanelStyle = R"(
 #categoryHeader { border: none; border-bottom: 1px solid #e3e6ea; padding: 6px 8px;
                   text-align: left; color: #24344d; background: transparent; }
 #categoryHeader:hover { color: #2d6fd6; }
+#categoryHeader:focus { color: #2d6fd6; text-decoration: underline; }
 #categoryContent { background: transparent; }
 #categoryContent QGroupBox { font-weight: normal; }
 )";
@@ -122,6 +131,7 @@ QToolBar#tbMain { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fb
 QToolBar#tbMain QToolButton { min-width: 68px; min-height: 44px; padding: 2px 4px; border-radius: 5px; }
 QToolBar#tbMain QToolButton:hover { background: #dbe6f7; }
 QToolBar#tbMain QToolButton:pressed { background: #c5d6f1; }
+QToolBar#tbMain QToolButton:focus { border: 1px solid #2d6fd6; }
 QToolBar#tbMain QToolButton#btnConvert { font-weight: bold; }
 QToolBar#tbMain QToolButton#btnConvert:enabled { color: #1d56b3; }
 )";
@@ -150,13 +160,12 @@ TFormMain::~TFormMain() {
 
 void TFormMain::FormCreate() {
   CreateTray();
-  // Every control of the CUE page and of the settings column stays usable and readable at
-  // this size; the settings column scrolls up and down when the window is low.
-  setMinimumSize(820, 560);
-  resize(918, 615);
 
   VisualStyleName = QStringLiteral("Windows");
   ShortcutFileName = QStringLiteral("Velmora.desktop");
+  OnDesktopNotify = [](const QString &title, const QString &text) {
+    return NotifyDesktop(title, text, AppDir + QStringLiteral("/velmora.svg"));
+  };
 
   InitAppParams(AppParams);
   ti->setToolTip(QStringLiteral("Velmora"));
@@ -174,12 +183,20 @@ void TFormMain::FormCreate() {
   connect(tmStart, &QTimer::timeout, this, [this] {
     if (cpg) cpg->scrollToTop();
   });
+  tmOutputMarks = new QTimer(this);
+  tmOutputMarks->setInterval(250);
+  tmOutputMarks->setSingleShot(true);
+  connect(tmOutputMarks, &QTimer::timeout, this, [this] { RefreshOutputMarks(); });
   tmExit = new QTimer(this);
   tmExit->setInterval(200);
   connect(tmExit, &QTimer::timeout, this, [this] {
     tmExit->stop();
     close();
   });
+
+  fInfoProbe = new TWindowProbe(this);
+  fPreviewProbe = new TWindowProbe(this);
+  fCueProbe = new TWindowProbe(this);
 
   CreateActions();
   CreateMenus();
@@ -195,10 +212,13 @@ void TFormMain::FormCreate() {
   PrepareControls();
   SetDefaultParams();
 
-  dlgOpenInitialDir = ExeDir();
-  dlgSaveBATInitialDir = ExeDir();
-  dlgFileListInitialDir = ExeDir();
-  LastAddFolder = ExeDir();
+  // Each file dialog starts in the user's Music folder and then remembers its own last
+  // folder (kept in the settings file).
+  dlgOpenInitialDir = DefaultDialogFolder();
+  dlgOpenCueInitialDir = DefaultDialogFolder();
+  dlgSaveBATInitialDir = DefaultDialogFolder();
+  dlgFileListInitialDir = DefaultDialogFolder();
+  LastAddFolder = DefaultDialogFolder();
 
   delete VisualStyles;
   VisualStyles = new TVisualStyles(AppParams.StylesDir);
@@ -208,14 +228,13 @@ void TFormMain::FormCreate() {
   PrepareProfilesDir(AppParams.ProfilesDir, AppParams.ShippedProfilesDir);
   if (QFileInfo::exists(AppParams.LastProfileFile)) LoadProfile(AppParams.LastProfileFile);
 
+  // The first start: a size measured from the contents in the texts they start with; the
+  // settings file's bounds win over it.
+  SetLang();
+  resize(StartSize());
   LoadSettingsFromIni();
   SetLang();
-  // The settings column starts as narrow as its panels (with their texts) allow; the lists
-  // get the rest of the width.
-  {
-    const int cpgWidth = cpg->minimumSizeHint().width();
-    splMain->setSizes({std::max(100, width() - cpgWidth), cpgWidth});
-  }
+  FitSettingsColumn();
   InitControls();
   GetProfiles();
   if (!VisualStyleName.isEmpty()) VisualStyles->SetStyle(VisualStyleName);
@@ -491,11 +510,28 @@ void TFormMain::CreateToolBar() {
 }
 
 void TFormMain::CreatePages() {
-  splMain = new QSplitter(Qt::Horizontal, this);
+  // The summary of the last run above the lists and the settings.
+  auto *central = new QWidget(this);
+  auto *centralLayout = new QVBoxLayout(central);
+  centralLayout->setContentsMargins(0, 0, 0, 0);
+  centralLayout->setSpacing(0);
+  pnRunSummary = new TRunSummaryBar(central);
+  pnRunSummary->OnOpenFolder = [](const QString &folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  };
+  pnRunSummary->OnShowErrors = [] {
+    if (!FormErrors) return;
+    if (!FormErrors->isVisible()) MoveBesideOwner(FormErrors);
+    FormErrors->show();
+    FormErrors->raise();
+  };
+  splMain = new QSplitter(Qt::Horizontal, central);
   splMain->setObjectName(QStringLiteral("splMain"));
   splMain->setChildrenCollapsible(false);
   splMain->setHandleWidth(5);
-  setCentralWidget(splMain);
+  centralLayout->addWidget(pnRunSummary);
+  centralLayout->addWidget(splMain, 1);
+  setCentralWidget(central);
 
   pcMain = new QTabWidget(splMain);
   pcMain->setObjectName(QStringLiteral("pcMain"));
@@ -527,13 +563,25 @@ void TFormMain::CreatePages() {
   lv->setColumnWidth(lvcFile, 180);
   lv->setColumnWidth(lvcDirectory, 120);
   lv->setColumnWidth(lvcSize, 76);
+  // However low the window, the list keeps room for about ten rows.
+  lv->setMinimumHeight(lv->fontMetrics().height() * 12);
   lv->headerItem()->setTextAlignment(lvcSize, Qt::AlignRight | Qt::AlignVCenter);
   lv->headerItem()->setTextAlignment(lvcStatus, Qt::AlignCenter);
   filesLayout->addWidget(lv);
   pcMain->addTab(tsFiles, QIcon(QStringLiteral(":/icons/add-files.svg")), QString());
 
-  tsCUE = new QWidget(pcMain);
-  CreateCuePage(tsCUE);
+  // The CUE page scrolls up and down when the window is low (a large font, a small screen):
+  // its list keeps a few rows, its mask row stays reachable.
+  auto *cueScroll = new QScrollArea(pcMain);
+  cueScroll->setObjectName(QStringLiteral("tsCUE"));
+  cueScroll->setWidgetResizable(true);
+  cueScroll->setFrameShape(QFrame::NoFrame);
+  cueScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tsCUE = cueScroll;
+  pnCuePage = new QWidget(cueScroll);
+  pnCuePage->setObjectName(QStringLiteral("pnCuePage"));
+  CreateCuePage(pnCuePage);
+  cueScroll->setWidget(pnCuePage);
   pcMain->addTab(tsCUE, QIcon(QStringLiteral(":/icons/cue.svg")), QString());
   pcMain->setCurrentWidget(tsFiles);
 
@@ -548,7 +596,14 @@ void TFormMain::CreatePages() {
     });
   }
   connect(lv, &QTreeWidget::itemSelectionChanged, this, [this] { lvSelectItem(); });
-  connect(pcMain, &QTabWidget::currentChanged, this, [this] { InitControls(); });
+  connect(lv->header(), &QHeaderView::sectionResized, this, [this](int column) {
+    if (column == lvcFile) KeepStatusInView();
+  });
+  connect(pcMain, &QTabWidget::currentChanged, this, [this] {
+    // The track editor belongs to the CUE page.
+    if (!IsCue()) CloseCueTrackEditor();
+    InitControls();
+  });
 }
 
 void TFormMain::CreateSettingsPanels() {
@@ -588,6 +643,10 @@ void TFormMain::CreateSettingsPanels() {
     row->addWidget(lblIfOutputExists);
     row->addWidget(cbOutputExists, 1);
     l->addLayout(row);
+    // Where the outputs go decides which of them exist.
+    connect(edOutDir, &QLineEdit::textChanged, tmOutputMarks, qOverload<>(&QTimer::start));
+    connect(cbOutputExists, &QComboBox::currentIndexChanged, tmOutputMarks,
+            qOverload<>(&QTimer::start));
     for (QRadioButton *rb : {rbOutDirIsInDir, rbOutDir})
       connect(rb, &QRadioButton::toggled, this, [this](bool on) {
         if (on) InitControls();
@@ -606,6 +665,9 @@ void TFormMain::CreateSettingsPanels() {
     cbProfile->OnDrawItem = [this](QPainter *p, int index, const QRect &r, bool focused) {
       cbProfileDrawItem(p, index, r, focused);
     };
+    // Entries are measured as they are drawn: their text without the colour tags.
+    cbProfile->OnDisplayText = [this](int index) { return cbProfileDisplayText(index); };
+    cbProfile->OnBold = [](int index) { return index == 1; };
     // Only a choice of the user loads a profile, not a selection made by code.
     connect(cbProfile, &QComboBox::activated, this, [this] { cbProfileChange(); });
     btnLoadSelectedProfile = new QToolButton(cpProfile->content());
@@ -769,6 +831,10 @@ void TFormMain::CreateSettingsPanels() {
   // Every button of the settings column is reached with Tab, like the boxes around it.
   for (QToolButton *b : {btnBrowseOutDir, btnLoadSelectedProfile, btnInfoAudioBitrates})
     b->setFocusPolicy(Qt::StrongFocus);
+  // The wheel gives no focus here: turned over the column it scrolls the column (see
+  // eventFilter), and changes a setting only when the user put the focus on it.
+  for (QWidget *w : cpg->widget()->findChildren<QWidget *>())
+    if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
   for (TCategoryPanel *p : {cpOutput, cpProfile, cpAudio, cpAdditional}) {
     connect(p, &TCategoryPanel::Collapsed, this, [this] { RepaintCpg(); });
     connect(p, &TCategoryPanel::Expanded, this, [this] { RepaintCpg(); });
@@ -953,7 +1019,7 @@ void TFormMain::SetLang() {
   setAct(actShowOptions, M.actShowOptions);
   setAct(actMinimizeToTray, M.actMinimizeToTray);
   setAct(actExit, M.actExit);
-  setAct(actRemoveChecked, M.actRemoveChecked);
+  setAct(actRemoveChecked, M.actRemoveSelected);
   setAct(actEditCueTrack, M.actEditCueTrack);
   setAct(actCheckAll, M.actCheckAll);
   setAct(actInvertSelection, M.actInvertSelection);
@@ -977,6 +1043,7 @@ void TFormMain::SetLang() {
   setAct(actLoadSelectedProfile, M.actLoadSelectedProfile);
   popTiShowHide->setText(M.popTi_ShowHideMainWindow);
   popTiExit->setText(M.actExit);
+  pnRunSummary->SetLang();
 
   // The menu bar's top-level captions by position. (The View and Links menus of the
   // original layout are left out, so their texts have no menu.)
@@ -991,7 +1058,7 @@ void TFormMain::SetLang() {
   setBtn(btnAdd, M.btnAdd, M.actAddFiles);
   setBtn(btnAddFolder, M.btnAddFolder, M.actAddFolder);
   setBtn(btnOpenCue, M.btnOpenCue, M.actOpenCue);
-  setBtn(btnRemove, M.btnRemove, M.actRemoveChecked);
+  setBtn(btnRemove, M.btnRemove, M.actRemoveSelected);
   setBtn(btnConvert, M.btnConvert, actConvert->toolTip());
   setBtn(btnFileInfo, M.btnFileInfo, M.actShowHideFileInfo);
   setBtn(btnHomePage, M.btnHomePage, M.actGoToHomePage);
@@ -1112,8 +1179,50 @@ void TFormMain::SetLang() {
   dlgSaveBATFilter = M.dlgSaveBAT_Filter + QStringLiteral("|*.sh");
   dlgOpenCueFilter = M.dlgOpenCue_Filter + QStringLiteral("|*.cue");
   dlgOpenFilter = OpenDialogFilter(M.dlgOpen_Filter1, AppParams.AcceptAllMediaFiles);
+  // Statuses and the marks of CUE tracks whose times are unusable follow the language.
+  ShowRowStatuses();
+  for (int i = 0; i < lvCue->topLevelItemCount() && i < CueTracks->Count(); ++i)
+    SetCueRowProblem(lvCue->topLevelItem(i), CueTracks->Track(i).ProblemText());
   FitStatusColumns();
   RepaintCpg();
+  // Other texts, other widths: the window's minimum follows.
+  UpdateMinimumSize();
+}
+
+void TFormMain::FitListMinimumWidths() {
+  // A list is never narrower than its columns that do not stretch, with the stretching ones
+  // at their least: its Status column stays in view.
+  for (QTreeWidget *list : {lv, lvCue}) {
+    const QHeaderView *h = list->header();
+    int width = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+      if (h->isSectionHidden(c)) continue;
+      width += h->sectionResizeMode(c) == QHeaderView::Stretch ? h->minimumSectionSize()
+                                                               : h->sectionSize(c);
+    }
+    // The file name column gives way to the others down to a short name.
+    if (list == lv) width += kMinFileColumn - h->sectionSize(lvcFile);
+    width += 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(width);
+  }
+  // The CUE page scrolls up and down only: it is never narrower than its contents.
+  auto *cueScroll = static_cast<QScrollArea *>(tsCUE);
+  cueScroll->setMinimumWidth(pnCuePage->minimumSizeHint().width() +
+                             cueScroll->verticalScrollBar()->sizeHint().width());
+}
+
+void TFormMain::KeepStatusInView() {
+  // The file name column is the user's to size, but never so wide that the Status column
+  // leaves the list: the folder column gives way first, then the file name. A hidden list
+  // has no width of its own yet (widths restored at the start): it is fitted when shown.
+  if (!lv->isVisible()) return;
+  const QHeaderView *h = lv->header();
+  int others = 0;
+  for (int c = 0; c < lv->columnCount(); ++c)
+    if (c != lvcFile && !h->isSectionHidden(c))
+      others += c == lvcDirectory ? h->minimumSectionSize() : h->sectionSize(c);
+  const int room = std::max(kMinFileColumn, lv->viewport()->width() - others);
+  if (h->sectionSize(lvcFile) > room) lv->setColumnWidth(lvcFile, room);
 }
 
 void TFormMain::FitStatusColumns() {
@@ -1141,6 +1250,10 @@ void TFormMain::FitStatusColumns() {
   const int timeWidth =
       QFontMetrics(lvCue->font()).horizontalAdvance(QStringLiteral("00:00:00.000")) + 12;
   for (int c = 3; c <= 5; ++c) lvCue->setColumnWidth(c, timeWidth);
+}
+
+bool TFormMain::Probing() const {
+  return fInfoProbe->IsRunning() || fPreviewProbe->IsRunning() || fCueProbe->IsRunning();
 }
 
 bool TFormMain::IsCue() const { return pcMain && pcMain->currentWidget() == tsCUE; }
@@ -1191,7 +1304,8 @@ void TFormMain::InitControls() {
   const int c = GetCheckedCount(!cue);
   actSaveBAT->setEnabled(c > 0);
   actConvert->setEnabled(c > 0);
-  actRemoveChecked->setEnabled(c > 0 && !cue);
+  // Remove takes the selected rows, or (after a question) the checked ones.
+  actRemoveChecked->setEnabled((c > 0 || !lv->selectedItems().isEmpty()) && !cue);
 
   // 5.
   actSaveFileList->setEnabled(lv->topLevelItemCount() > 0);
@@ -1201,6 +1315,15 @@ void TFormMain::InitControls() {
        {popLvRemove, popLvAddFiles, popLvAddFolder, popLvLoadFileList, popLvSaveFileList})
     a->setVisible(!cue);
   popLvEditCueTrack->setVisible(cue);
+
+  // The track list waits for the lengths of its audio files.
+  if (cue && CueProbing()) {
+    actConvert->setEnabled(false);
+    actSaveBAT->setEnabled(false);
+  }
+  // The audio before track 1 can be a track only when there is some.
+  chCueHiddenTrack->setEnabled(!Converting() && !CueProbing() &&
+                               CueTracks->Sheet().DiscInfo.HasHiddenTrack);
 
   // 7.
   actEditCueTrack->setEnabled(cue && lvCue->topLevelItemCount() > 0);
@@ -1276,6 +1399,8 @@ void TFormMain::InitControls() {
   // until the run ends (opening another sheet would delete the rows being converted).
   if (Converting())
     for (QAction *a : Actions) a->setEnabled(false);
+  else
+    tmOutputMarks->start();  // the outputs that exist, shortly, once the changes settle
 }
 
 void TFormMain::DisableAll() {
@@ -1299,7 +1424,6 @@ void TFormMain::EnableAll() {
   cpg->setEnabled(true);
   cbCueEncoding->setEnabled(true);
   cbCueGaps->setEnabled(true);
-  chCueHiddenTrack->setEnabled(true);
   chCueVerify->setEnabled(true);
   // AccurateRip and the stop use the proof's decode of the image.
   for (QCheckBox *c : {chCueAccurateRip, chCueStopOnMismatch})
@@ -1326,10 +1450,52 @@ void TFormMain::VisualStyleChanged() {
   ApplyStyleStatusColors();
   RepaintCpg();
   FitStatusColumns();  // the style may bring its own font
-  // A style's fonts and paddings change how narrow the settings column can be: it goes back
-  // to that width, and the lists keep the rest.
-  const int cpgWidth = cpg->minimumSizeHint().width();
-  splMain->setSizes({std::max(100, splMain->width() - cpgWidth), cpgWidth});
+  // A style's fonts and paddings change what the window needs: its minimum, and the settings
+  // column's width, while the lists keep the rest.
+  UpdateMinimumSize();
+  FitSettingsColumn();
+}
+
+void TFormMain::UpdateMinimumSize() {
+  // The lists keep their fixed columns and the Status column in view; the settings column
+  // shows every control whole (it scrolls up and down); the CUE page scrolls when the window
+  // is low. What is left of the window's minimum is the layout's, but never more than the
+  // screen offers.
+  FitListMinimumWidths();
+  if (QLayout *l = layout()) l->activate();
+  QSize need = QMainWindow::minimumSizeHint();
+  if (const QScreen *s = screen()) {
+    const QSize frame = frameGeometry().size() - size();
+    need = need.boundedTo(s->availableGeometry().size() - frame);
+  }
+  setMinimumSize(need);
+}
+
+QSize TFormMain::StartSize() {
+  UpdateMinimumSize();
+  // Room for the file names and folders beside the settings column: the minimum and some,
+  // within the screen.
+  QSize start = minimumSize() + QSize(260, 90);
+  // As high as the settings column with its panels open, so nothing in it needs scrolling
+  // at first.
+  const int above = menuBar()->sizeHint().height() + tbMain->sizeHint().height();
+  start.setHeight(std::max(
+      start.height(), above + cpg->widget()->sizeHint().height() + 2 * cpg->frameWidth() + 16));
+  if (const QScreen *s = screen()) {
+    const QSize frame = frameGeometry().size() - size();
+    start = start.boundedTo((s->availableGeometry().size() - frame) * 0.95);
+  }
+  return start.expandedTo(minimumSize());
+}
+
+void TFormMain::FitSettingsColumn() {
+  // As wide as its panels like to be, at least as wide as they need; the lists get the rest.
+  const int need = cpg->minimumSizeHint().width();
+  const int like = std::max(need, cpg->sizeHint().width());
+  const int total = isVisible() ? splMain->width() : width();
+  const int listNeed = pcMain->minimumSizeHint().width();
+  const int column = std::max(need, std::min(like, total - listNeed - splMain->handleWidth()));
+  splMain->setSizes({std::max(listNeed, total - column - splMain->handleWidth()), column});
 }
 
 void TFormMain::RepaintCpg() {
@@ -1345,7 +1511,8 @@ void TFormMain::RepaintCpg() {
 
 void TFormMain::btnBrowseOutDirClick() {
   QString dir = edOutDir->text();
-  if (!DirExists(dir)) dir = AppDir.isEmpty() ? ExeDir() : AppDir;
+  // The folder typed, else the user's Music folder.
+  if (!DirExists(dir)) dir = DefaultDialogFolder();
   const QString chosen = Dialogs().ExistingDirectory(this, QString(), dir);
   if (!chosen.isEmpty()) edOutDir->setText(QDir::toNativeSeparators(NormalizeDir(chosen)));
 }

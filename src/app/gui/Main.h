@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <functional>
 #include <QMainWindow>
 #include <QStringList>
 
 #include "conversion/EncodingParams.h"
+#include "conversion/JobPlanner.h"
 #include "media/VideoFileInfo.h"
 #include "settings/AppParams.h"
 #include "settings/MainSettings.h"
@@ -32,11 +34,13 @@ class QTreeWidgetItem;
 class TCategoryPanel;
 class TCategoryPanelGroup;
 class TProfileComboBox;
+class TRunSummaryBar;
 class QPainter;
 class TConversionRun;
 class TCueTrackModel;
 class TFetcher;
 class TProcessJob;
+class TWindowProbe;
 struct TCueTrack;
 
 // Columns of the file list `lv`.
@@ -78,6 +82,8 @@ class TFormMain : public QMainWindow {
   // The status colours of the active visual style (the system ones where it gives none);
   // the file list's status texts change with them.
   void ApplyStyleStatusColors();
+  // Words the status of every row of both lists anew (language, colours).
+  void ShowRowStatuses();
 
   // Language (MainSettings.cpp).
   void InitLang();
@@ -96,6 +102,8 @@ class TFormMain : public QMainWindow {
   void AP_AddProfile(const QString &fileName);
   void cbProfileChange();
   int cbProfileMeasureItem(int index) const;
+  // The text entry `index` of the profile box shows: its lines without the colour tags.
+  QString cbProfileDisplayText(int index) const;
   void cbProfileDrawItem(QPainter *painter, int index, const QRect &rect, bool focused);
   void actLoadProfileExecute();
   void actSaveProfileExecute();
@@ -113,6 +121,17 @@ class TFormMain : public QMainWindow {
   // The status column of both lists as wide as its longest text in the current language, and
   // the time columns of the track list as wide as a time.
   void FitStatusColumns();
+  // The lists' minimum widths: their columns that do not stretch, with the Status column.
+  void FitListMinimumWidths();
+  // Narrows the file name column when the Status column would leave the file list.
+  void KeepStatusInView();
+  static constexpr int kMinFileColumn = 80;
+  // The window's minimum size, from what its contents need (within the screen).
+  void UpdateMinimumSize();
+  // The size of a first start: the minimum and room for names and folders, within the screen.
+  QSize StartSize();
+  // The settings column as wide as its panels like to be (at least what they need).
+  void FitSettingsColumn();
   void actSetDefaultEncoderSettingsExecute();
 
   // The window as a whole.
@@ -169,8 +188,11 @@ class TFormMain : public QMainWindow {
   void lvSelectItem();
   // F10: shows or hides the file information window; shown, it reports the selected entry.
   void actShowHideFileInfoExecute();
-  // Probes `file` and shows it in the file information window.
+  // Probes `file` (beside the event loop) and shows it in the file information window.
   void UpdateFileInfo(const QString &file);
+  // A probe the window started is running: file information, a preview's start, the audio
+  // file of the CUE page.
+  bool Probing() const;
   // Full input path of a file-list row.
   QString LvItemPath(const QTreeWidgetItem *item) const;
   // Number of checked rows of `lv` (bFiles) or `lvCue`.
@@ -179,13 +201,22 @@ class TFormMain : public QMainWindow {
   // The CUE Sheet page.
   // Opens a sheet: makes the page active, opens it in the track model (one checked track per
   // track of the sheet) and shows it. A bare file name is looked up in the program's folder.
+  // The lengths of its audio files come from probes beside the event loop (CueProbing);
+  // the sheet is read again with them. While the command line is read they are probed at
+  // once, for the conversion it may ask for.
   void OpenCue(const QString &fileName);
+  // The audio files of the open sheet are being probed.
+  bool CueProbing() const;
   // Empties the track model and the page: the sheet's path, every disc field, the tracks and
   // the audio information.
   void ClearCueInfo();
   void actOpenCueExecute();
-  // Shows the track editor with the selected row (the first row when none is selected).
+  // Shows the track editor with the selected row (the first row when none is selected), with
+  // the focus in it.
   void actEditCueTrackExecute();
+  // Closes the track editor (the CUE page was left, a run starts), after asking about its
+  // unsaved edits.
+  void CloseCueTrackEditor();
   // Shows the output names of every row, checked or not.
   void btnCueFileNamesPreviewClick();
   // Selection change in lvCue.
@@ -210,6 +241,13 @@ class TFormMain : public QMainWindow {
   TEncoderControls GetEncoderControls() const;
   // The snapshot with the texts of the CUE row ep.li (when set).
   TEncoderControls EncoderControlsFor(const TEncodingParams &ep) const;
+  // The plan settings of a run of the list shown (`cue`: of the CUE page) as the controls
+  // are now.
+  TPlanSettings PlanSettingsFor(bool cue) const;
+  // Marks the rows of both lists whose output exists already (what a run would do with it
+  // in the tooltip); runs shortly after the list or a setting changed (tmOutputMarks).
+  void RefreshOutputMarks();
+  QTimer *tmOutputMarks = nullptr;
   // Sets the encoder controls from a snapshot (texts not in a list leave that box as it is).
   void ApplyEncoderControls(const TEncoderControls &c);
   void GetEncodingParams(TEncodingParams &ep, bool ShowErrors);
@@ -223,6 +261,9 @@ class TFormMain : public QMainWindow {
   int LastRunExitStatus = -1;
   // The termination signal (SIGTERM, SIGINT, SIGHUP) that stopped the last run; 0: none.
   int RunSignal = 0;
+  // Shows a desktop notification (title, text); false when none could be shown. Tests
+  // replace it.
+  std::function<bool(const QString &title, const QString &text)> OnDesktopNotify;
   // A run asked the program to end (auto-close, "Close application", output folder missing
   // in a command-line run).
   bool bProgramEndRequested = false;
@@ -241,8 +282,11 @@ class TFormMain : public QMainWindow {
   void btnPlayClick();
   // An item of the Play button's menu: plays from its percentage of the file.
   void StartFromPercent_Filters(QObject *Sender);
-  // Stops a running preview; nothing when none plays.
+  // Stops a running preview (or one whose input is still being probed); nothing when none
+  // plays.
   void ClosePreview();
+  // Starts ffplay with the preview arguments of `ep`; throws EOSError when it cannot start.
+  void StartPreview(const TEncodingParams &ep);
   // The process id of the running player; 0 when none plays.
   qint64 PreviewPid() const;
   int PreviewStartPercent = 0;       // 0..100: where the percentage menu starts the preview
@@ -318,11 +362,13 @@ class TFormMain : public QMainWindow {
   // The Play button's menu: start the preview at 0 %, 10 % ... 90 % (item data = percent).
   QMenu *popPreview_Filters = nullptr;
 
-  // Pages.
+  // Pages, under the summary of the last run.
+  TRunSummaryBar *pnRunSummary = nullptr;
   QSplitter *splMain = nullptr;
   QTabWidget *pcMain = nullptr;
   QWidget *tsFiles = nullptr;
-  QWidget *tsCUE = nullptr;
+  QWidget *tsCUE = nullptr;      // the page: it scrolls pnCuePage
+  QWidget *pnCuePage = nullptr;  // the controls of the CUE page
   QTreeWidget *lv = nullptr;
   QTreeWidget *lvCue = nullptr;
   QToolButton *btnCueFileNamesPreview = nullptr;
@@ -439,6 +485,7 @@ class TFormMain : public QMainWindow {
   QString dlgOpenCueFilter;
   QString dlgSaveBATInitialDir;
   QString dlgFileListInitialDir;
+  QString dlgOpenCueInitialDir;
   QString LastAddFolder;
   int FindFilesCounter = 0;
 
@@ -462,6 +509,11 @@ class TFormMain : public QMainWindow {
   void RunConversion(const QString &scriptFile);
   // The page shows the track model after a sheet was opened or read again.
   void ShowCueSheet(const QHash<QString, TVideoFileInfo> &probed);
+  // Probes `files` one after the other, then reads the sheet again with their lengths.
+  void ProbeCueAudio(const QStringList &files);
+  void ProbeNextCueAudio();
+  // The CUE page waits for its probes: its controls are locked, the rest is usable.
+  void SetCuePageBusy(bool busy);
   void FillCueList();
   void ShowCueTrack(int index);
   void ShowCueDisc();
@@ -473,6 +525,12 @@ class TFormMain : public QMainWindow {
   // Waiting for ShowInputProblems: the line naming file and reason, and the "listed in" part.
   QList<QPair<QString, QString>> fInputProblems;
   TProcessJob *fPreview = nullptr;  // the player running now
+  // Probes the window starts, each beside the event loop.
+  TWindowProbe *fInfoProbe = nullptr;     // the file information window's
+  TWindowProbe *fPreviewProbe = nullptr;  // a preview's or the command-line view's input
+  TWindowProbe *fCueProbe = nullptr;      // the audio files of the CUE sheet
+  QStringList fCueProbeQueue;             // audio files of the sheet still to probe
+  QHash<QString, TVideoFileInfo> fCueProbed;
   bool fFileInfoSelecting = false;  // F10 selects a first row and reports it itself
 };
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -20,10 +21,13 @@
 
 #include "app/gui/CategoryPanel.h"
 #include "app/gui/Main.h"
+#include "app/gui/RowStatus.h"
+#include "app/gui/RunSummaryBar.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/RunReport.h"
 #include "conversion/gui/RunWindows.h"
 #include "cue/CueTrackModel.h"
+#include "cue/gui/CueTracks.h"
 #include "process/ConRun.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
@@ -31,10 +35,10 @@
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "ui/gui/Dialogs.h"
+#include "ui/gui/WindowPlacement.h"
+#include "util/KW_FileSystem.h"
 
 namespace {
-
-QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // The run's messages become message boxes of the window.
 class TWindowRunUser : public TRunUser {
@@ -103,11 +107,61 @@ QString TFormMain::GetExt(bool bIncludeDot) const {
 
 void TFormMain::actConvertExecute() { RunConversion(QString()); }
 
+TPlanSettings TFormMain::PlanSettingsFor(bool cue) const {
+  TPlanSettings s = MakePlanSettings(GetEncoderControls(), rbOutDirIsInDir->isChecked(),
+                                     AppParams.RunParams, cbCueFileMask->currentText(),
+                                     QDir::currentPath());
+  s.Controls.IsCue = cue;
+  return s;
+}
+
+namespace {
+
+// What the tooltip of a row says about its output that exists already; empty when none does.
+QString OutputMarkTip(const TOutputMark &c) {
+  if (c.Exists == TOutputExists::NotExisting) return {};
+  const TMainModuleStrings &M = AppStrings->Main;
+  QString what;
+  switch (c.Exists) {
+    case TOutputExists::Renamed:
+      what = FormatLangStr(M.OutputExistsRename, QFileInfo(c.Final).fileName());
+      break;
+    case TOutputExists::Overwritten:
+      what = M.OutputExistsOverwrite;
+      break;
+    case TOutputExists::Skipped:
+      what = M.OutputExistsSkip;
+      break;
+    case TOutputExists::NotExisting:
+      break;
+  }
+  return FormatLangStr(M.OutputExists, c.Planned) + QLatin1Char('\n') + what;
+}
+
+}  // namespace
+
+void TFormMain::RefreshOutputMarks() {
+  if (Converting()) return;
+  QList<TJobRow> rows;
+  rows.reserve(lv->topLevelItemCount());
+  for (int i = 0; i < lv->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem *item = lv->topLevelItem(i);
+    rows.append(FileJobRow(i, LvItemPath(item), item->text(lvcDirectory)));
+  }
+  QList<TOutputMark> checks = MarkOutputs(rows, PlanSettingsFor(false));
+  for (int i = 0; i < checks.size() && i < lv->topLevelItemCount(); ++i)
+    SetRowOutputMark(lv->topLevelItem(i), lvcStatus, OutputMarkTip(checks.at(i)));
+  checks = MarkOutputs(CueJobRows(*CueTracks, false), PlanSettingsFor(true));
+  for (int i = 0; i < checks.size() && i < lvCue->topLevelItemCount(); ++i)
+    SetRowOutputMark(lvCue->topLevelItem(i), kCueStatusColumn, OutputMarkTip(checks.at(i)));
+}
+
 void TFormMain::actSaveBATExecute() {
   const QString file =
       Dialogs().SaveFileName(this, StripMnemonic(AppStrings->Main.actSaveBAT), dlgSaveBATInitialDir,
                              QtFilter(dlgSaveBATFilter), QStringLiteral("sh"));
   if (file.isEmpty()) return;
+  dlgSaveBATInitialDir = QFileInfo(file).absolutePath();
   RunConversion(file);
 }
 
@@ -120,6 +174,9 @@ void TFormMain::RunConversion(const QString &scriptFile) {
   RunSignal = 0;
 
   const bool cue = IsCue();
+  // The track editor's unsaved edits go into the run or are given up, and it closes: the
+  // tracks are read for the run now.
+  CloseCueTrackEditor();
   const TRunParams &runParams = AppParams.RunParams;
   TRunOptions options;
   options.ScriptOnly = !scriptFile.isEmpty();
@@ -151,27 +208,28 @@ void TFormMain::RunConversion(const QString &scriptFile) {
     run.SetRows(rows);
   }
 
-  // The rows show their status (not in script mode), in the status colours.
+  // The rows show their status (not in script mode), in the status colours; a failed row
+  // keeps its reason until it runs again.
   QTreeWidget *list = cue ? lvCue : lv;
   const int column = cue ? kCueStatusColumn : int(lvcStatus);
-  auto setStatus = [&](int rowIndex, const QString &status, const QColor &color = QColor()) {
-    QTreeWidgetItem *row = list->topLevelItem(rowIndex);
-    if (options.ScriptOnly || !row) return;
-    row->setText(column, status);
-    row->setToolTip(column, status);
-    row->setForeground(column, color.isValid() ? QBrush(color) : QBrush());
+  auto setStatus = [&](int rowIndex, const TRowStatus &status) {
+    if (!options.ScriptOnly) SetRowStatus(list->topLevelItem(rowIndex), column, status);
   };
+  TRowStatus converting;
+  converting.State = TRowStatus::TState::Converting;
   connect(&run, &TConversionRun::jobStarted, this,
-          [&](const TConversionJob &job) { setStatus(job.RowIndex, AppStrings->Main.Converting); });
+          [&](const TConversionJob &job) { setStatus(job.RowIndex, converting); });
+  // Where the outputs went: the folder of the last one made (else of the last one planned).
+  QString outputFolder, plannedFolder;
   connect(&run, &TConversionRun::jobFinished, this,
           [&](const TConversionJob &job, const TJobResult &r) {
-            const QString status = JobStatusText(r);
-            if (r.Kind == TJobResult::TKind::Skipped)
-              setStatus(job.RowIndex, status);
-            else
-              setStatus(job.RowIndex, status,
-                        ToQColor(r.Kind == TJobResult::TKind::Done ? AppParams.ColorOK
-                                                                   : AppParams.ColorError));
+            if (r.OutputMade) outputFolder = QFileInfo(r.Output).absolutePath();
+            if (!job.PlannedOutput.isEmpty())
+              plannedFolder = QFileInfo(job.PlannedOutput).absolutePath();
+            TRowStatus finished;
+            finished.State = TRowStatus::TState::Finished;
+            finished.Result = r;
+            setStatus(job.RowIndex, finished);
           });
   // What the rip log and AccurateRip say of each track: a run says it anew (or not at all).
   if (cue && !options.ScriptOnly)
@@ -187,7 +245,7 @@ void TFormMain::RunConversion(const QString &scriptFile) {
   });
   // An invalid encoder setting ended the run at this row: it keeps "Converting".
   connect(&run, &TConversionRun::stoppedAtRow, this,
-          [&](int rowIndex) { setStatus(rowIndex, AppStrings->Main.Converting); });
+          [&](int rowIndex) { setStatus(rowIndex, converting); });
   ShowRunInWindows(run, *FormProgress, *FormErrors);
   // -REPORT=: one line per finished row, the summary after the run.
   TRunReport report;
@@ -202,6 +260,7 @@ void TFormMain::RunConversion(const QString &scriptFile) {
   }
 
   fRun = &run;
+  pnRunSummary->hide();
   DisableAll();
   const TRunResult r = run.Run();
   fRun = nullptr;
@@ -257,9 +316,22 @@ void TFormMain::RunConversion(const QString &scriptFile) {
     close();
     return;
   }
+  if (!options.ScriptOnly) {
+    // The end says what happened without a click: the bar above the lists, and a desktop
+    // notification when no window of Velmora is active.
+    if (outputFolder.isEmpty() && DirExists(plannedFolder)) outputFolder = plannedFolder;
+    pnRunSummary->ShowRun(r.Converted, r.Failed, r.Skipped, r.AbortSeen, outputFolder);
+    if (!QApplication::activeWindow() && OnDesktopNotify)
+      OnDesktopNotify(AppStrings->Main.RunNotificationTitle, pnRunSummary->SummaryText());
+  }
   if (r.ErrorCount > 0) {
-    if (!r.AbortForced) FormErrors->ShowBeside(FormProgress);
     FormErrors->setWindowTitle(errorsCaption);
+    if (!r.AbortForced) {
+      if (!FormErrors->isVisible()) MoveBesideOwner(FormErrors);
+      FormErrors->show();
+      FormErrors->raise();
+      FormErrors->ScrollToNewestEntry();
+    }
   }
   if (r.PowerOff) ShutdownWindows();
   if (r.CloseProgram) {

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,6 +31,7 @@
 #include "cue/gui/CueTracks.h"
 #include "media/FFmpegProbe.h"
 #include "media/gui/FileInfo.h"
+#include "media/gui/WindowProbe.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "ui/gui/Dialogs.h"
@@ -68,7 +70,7 @@ void SetCueRowTexts(QTreeWidgetItem *item, const TCueTrack &t) {
   item->setToolTip(CueCol(5), t.AudioFile);
   // A track whose times are unusable stays in the list, marked, and fails with its reason
   // when converted.
-  SetCueRowProblem(item, t.Problem);
+  SetCueRowProblem(item, t.ProblemText());
 }
 
 QLineEdit *MakeDiscEdit(QWidget *parent, const char *name, const QColor &color = QColor(),
@@ -251,6 +253,8 @@ void TFormMain::CreateCuePage(QWidget *page) {
   // The track list: a check box per row, whole rows selected, nothing sorted or edited.
   lvCue = new QTreeWidget(page);
   lvCue->setObjectName(QStringLiteral("lvCue"));
+  // A few tracks stay in view however low the window is (the page scrolls).
+  lvCue->setMinimumHeight(lvCue->fontMetrics().height() * 7);
   lvCue->setColumnCount(9);
   lvCue->setRootIsDecorated(false);
   lvCue->setUniformRowHeights(true);
@@ -364,6 +368,7 @@ void TFormMain::CreateCuePage(QWidget *page) {
     cbCueFileMask->view()->setMinimumWidth(longest + 32);
   }
 
+  connect(cbCueFileMask, &QComboBox::editTextChanged, tmOutputMarks, qOverload<>(&QTimer::start));
   connect(btnCueFileNamesPreview, &QToolButton::clicked, this,
           [this] { btnCueFileNamesPreviewClick(); });
   connect(lvCue, &QTreeWidget::itemSelectionChanged, this, [this] { lvCueSelectItem(); });
@@ -457,6 +462,7 @@ void TFormMain::StoreCueDisc() {
   d.DiscID = edCueDiscInfo_DiscID->text();
   d.Comment = edCueDiscInfo_Comment->text();
   CueTracks->SetDisc(d);
+  tmOutputMarks->start();  // the names follow the disc fields
 }
 
 const TCueTrack *TFormMain::CueTrackOf(const QTreeWidgetItem *li) const {
@@ -479,6 +485,7 @@ void TFormMain::ClearCueInfo() {
 namespace {
 
 // Learns the lengths of a sheet's audio files through the probe, keeping what it learned.
+// For the command line: the run that may follow needs the lengths at once.
 TCueProbeFunction ProbeInto(QHash<QString, TVideoFileInfo> &probed) {
   const QString ffmpeg = GetFFmpegExe(AppParams);
   return [ffmpeg, &probed](const QString &audioFile, TCueAudioLength &length) {
@@ -491,18 +498,89 @@ TCueProbeFunction ProbeInto(QHash<QString, TVideoFileInfo> &probed) {
   };
 }
 
+// The lengths of the audio files probed already; the files not probed yet go to `missing`.
+TCueProbeFunction KnownLengths(const QHash<QString, TVideoFileInfo> &probed,
+                               QStringList *missing) {
+  return [&probed, missing](const QString &audioFile, TCueAudioLength &length) {
+    const auto it = probed.constFind(audioFile);
+    if (it == probed.constEnd()) {
+      if (missing && !missing->contains(audioFile)) missing->append(audioFile);
+      return false;
+    }
+    length.DurationMs = it->Duration;
+    length.DurationStr = it->DurationStr;
+    return it->Duration > 0;
+  };
+}
+
 }  // namespace
 
 void TFormMain::OpenCue(const QString &fileName) {
   pcMain->setCurrentWidget(tsCUE);
+  fCueProbe->Cancel();
+  fCueProbeQueue.clear();
+  fCueProbed.clear();
+  SetCuePageBusy(false);
   ClearCueInfo();
-  // The probe learns each audio file's length; the first audio stream of the disc's file
-  // also fills the information line.
-  QHash<QString, TVideoFileInfo> probed;
-  CueTracks->Open(fileName, cbCueEncoding->currentData().toByteArray(),
-                  static_cast<TCueGaps>(std::max(0, cbCueGaps->currentIndex())),
-                  chCueHiddenTrack->isChecked(), ProbeInto(probed));
-  ShowCueSheet(probed);
+  const QByteArray codePage = cbCueEncoding->currentData().toByteArray();
+  const auto gaps = static_cast<TCueGaps>(std::max(0, cbCueGaps->currentIndex()));
+  if (fReportToStdErr) {
+    // The command line is being read: a conversion it asks for starts right after it and
+    // needs the lengths of the audio files now.
+    CueTracks->Open(fileName, codePage, gaps, chCueHiddenTrack->isChecked(), ProbeInto(fCueProbed));
+    ShowCueSheet(fCueProbed);
+    return;
+  }
+  // The sheet shows at once; the lengths of its audio files come from probes beside the
+  // event loop (a file on a slow disk keeps nothing else waiting), and the sheet is read
+  // again with them.
+  QStringList missing;
+  CueTracks->Open(fileName, codePage, gaps, chCueHiddenTrack->isChecked(),
+                  KnownLengths(fCueProbed, &missing));
+  ProbeCueAudio(missing);
+}
+
+void TFormMain::ProbeCueAudio(const QStringList &files) {
+  fCueProbeQueue = files;
+  if (files.isEmpty()) {
+    ShowCueSheet(fCueProbed);
+    return;
+  }
+  SetCuePageBusy(true);
+  ProbeNextCueAudio();
+}
+
+void TFormMain::ProbeNextCueAudio() {
+  if (!fCueProbeQueue.isEmpty()) {
+    const QString file = fCueProbeQueue.takeFirst();
+    fCueProbe->Start(file, GetFFmpegExe(AppParams), [this, file](const TVideoFileInfo &vfi) {
+      fCueProbed.insert(file, vfi);
+      ProbeNextCueAudio();
+    });
+    return;
+  }
+  // Every length is known: the sheet is read again with them; the tracks keep their marks.
+  const int selected = lvCue->currentItem() ? lvCue->indexOfTopLevelItem(lvCue->currentItem()) : -1;
+  CueTracks->Reread(cbCueEncoding->currentData().toByteArray(), KnownLengths(fCueProbed, nullptr));
+  SetCuePageBusy(false);
+  ShowCueSheet(fCueProbed);
+  if (selected >= 0 && selected < lvCue->topLevelItemCount())
+    lvCue->setCurrentItem(lvCue->topLevelItem(selected));
+}
+
+bool TFormMain::CueProbing() const { return fCueProbe->IsRunning() || !fCueProbeQueue.isEmpty(); }
+
+void TFormMain::SetCuePageBusy(bool busy) {
+  // While the audio files are probed the page waits for their lengths; the rest of the
+  // window stays usable.
+  for (QWidget *w : {static_cast<QWidget *>(gbCueDiscInfo), static_cast<QWidget *>(lvCue),
+                     static_cast<QWidget *>(pnCueBottom)})
+    w->setEnabled(!busy);
+  if (busy) {
+    lblCueAudioFileInfo->setText(AppStrings->Main.CueProbing);
+    SetAudioInfoColor(lblCueAudioFileInfo, false);
+  }
+  InitControls();
 }
 
 void TFormMain::ShowCueSheet(const QHash<QString, TVideoFileInfo> &probed) {
@@ -529,9 +607,8 @@ void TFormMain::ShowCueSheet(const QHash<QString, TVideoFileInfo> &probed) {
     lblCueAudioFileInfo->setText(line);
     lblCueAudioFileInfo->setToolTip(line);
     SetAudioInfoColor(lblCueAudioFileInfo, true);
-  } else if (!audioFile.isEmpty()) {
-    TVideoFileInfo vfi = probed.value(audioFile);
-    if (!probed.contains(audioFile)) ProbeMediaFile(audioFile, GetFFmpegExe(AppParams), vfi);
+  } else if (!audioFile.isEmpty() && probed.contains(audioFile)) {
+    const TVideoFileInfo vfi = probed.value(audioFile);
     if (vfi.AudioStreams[0].Exists) {
       qint64 size = 0;
       try {
@@ -576,9 +653,9 @@ void TFormMain::actOpenCueExecute() {
                          AppStrings->Main.dlgOpenCue_FilterImages +
                          QStringLiteral(" (*.ape *.APE *.flac *.FLAC *.wv *.WV)");
   const QStringList files = Dialogs().OpenFileNames(
-      this, StripMnemonic(AppStrings->Main.actOpenCue), dlgOpenInitialDir, filter, false);
+      this, StripMnemonic(AppStrings->Main.actOpenCue), dlgOpenCueInitialDir, filter, false);
   if (files.isEmpty() || files.constFirst().isEmpty()) return;
-  dlgOpenInitialDir = QFileInfo(files.constFirst()).absolutePath();
+  dlgOpenCueInitialDir = QFileInfo(files.constFirst()).absolutePath();
   OpenCue(files.constFirst());
 }
 
@@ -594,6 +671,15 @@ void TFormMain::actEditCueTrackExecute() {
     FormCueTracks->AskSaveChanges(false);
     FormCueTracks->GetInfoFromItem(sel.constFirst());
   }
+  // F6 means "edit": typing and Esc go to the editor at once.
+  FormCueTracks->TakeFocus();
+}
+
+void TFormMain::CloseCueTrackEditor() {
+  if (!FormCueTracks || !FormCueTracks->isVisible()) return;
+  // Its unsaved edits are saved or given up, as the user says.
+  FormCueTracks->AskSaveChanges(false);
+  FormCueTracks->hide();
 }
 
 void TFormMain::lvCueSelectItem() {
@@ -627,22 +713,38 @@ QString TFormMain::GetCueOutFileName(QTreeWidgetItem *li, const QString &ext,
 void TFormMain::btnCueFileNamesPreviewClick() {
   const QString ext = GetExt(true);
   const QString outDir = rbOutDir->isChecked() ? NormalizeDir(edOutDir->text()) : QString();
+  // A name whose file exists already is marked, with the name a run would give the new
+  // output under "Rename file".
+  const QList<TOutputMark> checks = MarkOutputs(CueJobRows(*CueTracks, false), PlanSettingsFor(true));
   QString text;
   for (int i = 0; i < lvCue->topLevelItemCount(); ++i) {
     QTreeWidgetItem *row = lvCue->topLevelItem(i);
     // An empty folder means the folder of the row's audio file.
-    text += GetCueOutFileName(row, ext, outDir) + QStringLiteral("\r\n");
+    const QString name = GetCueOutFileName(row, ext, outDir);
+    text += name;
+    const TOutputMark c = checks.value(i);
+    if (c.Exists != TOutputExists::NotExisting) {
+      text += QStringLiteral("   ") + AppStrings->Main.OutputExistsMark;
+      if (c.Exists == TOutputExists::Renamed)
+        text += QStringLiteral(" -> ") + QFileInfo(c.Final).fileName();
+    }
+    text += QStringLiteral("\r\n");
   }
   ShowTextWindow(text, AppStrings->Main.winFileNames, 700, 400, this);
 }
 
 void TFormMain::cbCueEncodingChange() {
-  if (Converting() || CueTracks->SheetFile().isEmpty()) return;
+  if (Converting() || CueProbing() || CueTracks->SheetFile().isEmpty()) return;
   const int selected = lvCue->currentItem() ? lvCue->indexOfTopLevelItem(lvCue->currentItem()) : -1;
-  // The sheet read again: the tracks keep their check marks.
-  QHash<QString, TVideoFileInfo> probed;
-  CueTracks->Reread(cbCueEncoding->currentData().toByteArray(), ProbeInto(probed));
-  ShowCueSheet(probed);
+  // The sheet read again: the tracks keep their check marks. Audio files it names anew are
+  // probed first.
+  QStringList missing;
+  CueTracks->Reread(cbCueEncoding->currentData().toByteArray(), KnownLengths(fCueProbed, &missing));
+  if (!missing.isEmpty()) {
+    ProbeCueAudio(missing);
+    return;
+  }
+  ShowCueSheet(fCueProbed);
   if (selected >= 0 && selected < lvCue->topLevelItemCount())
     lvCue->setCurrentItem(lvCue->topLevelItem(selected));
   InitControls();

@@ -2,14 +2,12 @@
 // selected entry.
 
 #include <QAction>
-#include <QApplication>
-#include <QScopeGuard>
 #include <QTreeWidget>
 
 #include "app/gui/Main.h"
 #include "cue/CueTrackModel.h"
-#include "media/FFmpegProbe.h"
 #include "media/gui/FileInfo.h"
+#include "media/gui/WindowProbe.h"
 #include "settings/AppParams.h"
 
 void TFormMain::actShowHideFileInfoExecute() {
@@ -43,9 +41,9 @@ void TFormMain::UpdateFileInfo(const QString &file) {
   if (!FormFileInfo) return;
   const QString ffmpeg = GetFFmpegExe(AppParams);
   if (ffmpeg.isEmpty()) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-  TVideoFileInfo vfi;
-  ProbeMediaFile(file, ffmpeg, vfi);
-  FormFileInfo->UpdateList(vfi, 1, 1);
+  // The window keeps handling events while a file on a slow disk is probed; a newer
+  // selection replaces the probe.
+  fInfoProbe->Start(file, ffmpeg, [](const TVideoFileInfo &vfi) {
+    if (FormFileInfo) FormFileInfo->UpdateList(vfi, 1, 1);
+  });
 }

@@ -8,7 +8,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -17,7 +21,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/gui/CategoryPanel.h"
 #include "app/gui/Main.h"
+#include "app/gui/RowStatus.h"
 #include "conversion/Unattended.h"
 #include "conversion/gui/CmdLine.h"
 #include "cue/CUEFiles.h"
@@ -168,6 +174,9 @@ void TFormMain::ReplaceLvItems(int a, int b) {
     ia->setText(col, ib->text(col));
     ib->setText(col, t);
   }
+  const TRowStatus sa = RowStatus(ia, lvcStatus);
+  SetRowStatus(ia, lvcStatus, RowStatus(ib, lvcStatus));
+  SetRowStatus(ib, lvcStatus, sa);
   fFillingList = old;
   RenumLv();
 }
@@ -200,7 +209,7 @@ void TFormMain::AddFolder(const QString &folder) {
 }
 
 void TFormMain::actAddFolderExecute() {
-  if (!DirExists(LastAddFolder)) LastAddFolder = ExeDir();
+  if (!DirExists(LastAddFolder)) LastAddFolder = DefaultDialogFolder();
   const QString chosen = Dialogs().ExistingDirectory(this, QString(), LastAddFolder);
   if (chosen.isEmpty()) return;
   LastAddFolder = chosen;
@@ -256,6 +265,16 @@ void TFormMain::dropEvent(QDropEvent *event) {
 }
 
 void TFormMain::actRemoveCheckedExecute() {
+  // Remove works like Delete on the selected rows; rows come in checked, so removing every
+  // checked row needs the user's word.
+  if (!lv->selectedItems().isEmpty()) {
+    RemoveSelectedRows();
+    return;
+  }
+  const int checked = GetCheckedCount(true);
+  if (checked == 0 ||
+      !AskYesNo(this, FormatLangStr(AppStrings->Main.RemoveCheckedQuestion, QString::number(checked))))
+    return;
   const bool old = fFillingList;
   fFillingList = true;
   for (int i = lv->topLevelItemCount() - 1; i >= 0; --i)
@@ -311,6 +330,7 @@ void TFormMain::actLoadFileListExecute() {
   const QStringList files = Dialogs().OpenFileNames(
       this, StripMnemonic(AppStrings->Main.actLoadFileList), dlgFileListInitialDir, filter, false);
   if (files.isEmpty()) return;
+  dlgFileListInitialDir = QFileInfo(files.constFirst()).absolutePath();
   LoadFileList(files.constFirst());
   ShowInputProblems();
 }
@@ -321,6 +341,7 @@ void TFormMain::actSaveFileListExecute() {
   const QString file = Dialogs().SaveFileName(this, StripMnemonic(AppStrings->Main.actSaveFileList),
                                               dlgFileListInitialDir, filter, QStringLiteral("lst"));
   if (file.isEmpty()) return;
+  dlgFileListInitialDir = QFileInfo(file).absolutePath();
   QStringList lines;
   for (int i = 0; i < lv->topLevelItemCount(); ++i) lines.append(LvItemPath(lv->topLevelItem(i)));
   if (!WriteFileListFile(file, lines))
@@ -339,6 +360,9 @@ void TFormMain::actExploreDirectoryExecute() {
 
 void TFormMain::lvSelectItem() {
   actPlay->setEnabled(lv->topLevelItemCount() > 0);
+  // Remove follows the selection.
+  actRemoveChecked->setEnabled(!Converting() && !IsCue() &&
+                               (!lv->selectedItems().isEmpty() || GetCheckedCount(true) > 0));
   QTreeWidgetItem *sel = lv->currentItem();
   if (sel && sel->isSelected()) {
     const QString text = FormatLangStr(AppStrings->Main.actExploreDirectory,
@@ -385,6 +409,19 @@ void TFormMain::RemoveSelectedRows() {
 }
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event) {
+  // In the settings column the wheel scrolls the column: a box, spin box or slider that the
+  // pointer passes over changes only when the user has put the focus on it.
+  if (event->type() == QEvent::Wheel && cpg && watched->isWidgetType()) {
+    auto *w = static_cast<QWidget *>(watched);
+    const bool setting = qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+                         (qobject_cast<QAbstractSlider *>(w) && !qobject_cast<QScrollBar *>(w));
+    if (setting && !w->hasFocus() && cpg->isAncestorOf(w)) {
+      QCoreApplication::sendEvent(cpg->verticalScrollBar(), event);
+      return true;
+    }
+  }
+  // The file list's Status column stays in view as the list narrows.
+  if (event->type() == QEvent::Resize && lv && watched == lv->viewport()) KeepStatusInView();
   // Ctrl+E converts wherever the focus is in this window; a text box would take it as
   // "end of line" otherwise.
   if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&

@@ -11,7 +11,7 @@
 #include "conversion/CommandLineText.h"
 #include "conversion/gui/CmdLine.h"
 #include "cue/CueTrackModel.h"
-#include "media/FFmpegProbe.h"
+#include "media/gui/WindowProbe.h"
 #include "process/ConRun.h"
 #include "process/ProcessJob.h"
 
@@ -32,18 +32,25 @@ void TFormMain::actShowCmdLineExecute(QObject *Sender) {
   const bool cue = IsCue();
   const QList<QTreeWidgetItem *> sel = (cue ? lvCue : lv)->selectedItems();
   TEncoderControls c = GetEncoderControls();
-  if (!sel.isEmpty()) {
-    QTreeWidgetItem *row = sel.constFirst();
-    const TCueTrack *track = cue ? CueTrackOf(row) : nullptr;
-    EncodingParams.fIn = track ? track->AudioFile : LvItemPath(row);
-    EncodingParams.li = track ? row : nullptr;
-    c = EncoderControlsFor(EncodingParams);
-    TVideoFileInfo probed;
-    ProbeMediaFile(EncodingParams.fIn, EncodingParams.ffmpeg, probed);
-    EncodingParams.InputSeconds = probed.Seconds;
-    ::GetEncodingParams(c, EncodingParams);
+  if (sel.isEmpty()) {
+    FormCmdLine->ShowCommandLine(CommandLineText(c, EncodingParams));
+    return;
   }
-  FormCmdLine->ShowCommandLine(CommandLineText(c, EncodingParams));
+  QTreeWidgetItem *row = sel.constFirst();
+  const TCueTrack *track = cue ? CueTrackOf(row) : nullptr;
+  EncodingParams.fIn = track ? track->AudioFile : LvItemPath(row);
+  EncodingParams.li = track ? row : nullptr;
+  c = EncoderControlsFor(EncodingParams);
+  // The input's length comes from a probe beside the event loop; the text follows it.
+  const TEncodingParams ep = EncodingParams;
+  fPreviewProbe->Start(ep.fIn, ep.ffmpeg, [this, c, ep](const TVideoFileInfo &probed) {
+    if (!FormCmdLine) return;
+    // ep.li only tells the builder that a CUE row is given; it is never read through.
+    TEncodingParams params = ep;
+    params.InputSeconds = probed.Seconds;
+    ::GetEncodingParams(c, params);
+    FormCmdLine->ShowCommandLine(CommandLineText(c, params));
+  });
 }
 
 void TFormMain::actPlayExecute() {
@@ -61,27 +68,41 @@ void TFormMain::actPlayExecute() {
   const QString input = track ? track->AudioFile : LvItemPath(row);
 
   // Of ep.li the builder only asks whether a CUE row is given.
-  TEncodingParams &ep = EncodingParams;
-  const auto clearRow = qScopeGuard([] { EncodingParams.li = nullptr; });
+  TEncodingParams ep = EncodingParams;
   ep.li = track ? row : nullptr;
   const TEncoderControls c = EncoderControlsFor(ep);
   ::GetEncodingParams(c, ep);
-  TVideoFileInfo probed;
-  ProbeMediaFile(input, ep.ffmpeg, probed);
-  ep.fIn = input;
-  ep.InputSeconds = probed.Seconds;
-  ep.StartOffsetMs =
-      PreviewStartPercent < 1
-          ? 0
-          : static_cast<int>(qRound64(PreviewStartPercent * probed.Duration / 100.0));
-  if (bPreviewFromPercent) {
-    // From the chosen point to the end of the file.
-    ep.DurationMs = -1;
-    ep.EndOffsetMs = -1;
-  }
-  // Outside the percentage menu the start comes from the time range again.
-  ::GetEncodingParams(c, ep);
+  const int percent = PreviewStartPercent;
+  const bool fromPercent = bPreviewFromPercent;
+  // The player starts once the probe has told the input's length; the window stays
+  // responsive meanwhile.
+  fPreviewProbe->Start(input, ep.ffmpeg, [this, c, ep, input, percent,
+                                          fromPercent](const TVideoFileInfo &probed) {
+    // ep.li only tells the builder that a CUE row is given; it is never read through.
+    TEncodingParams params = ep;
+    params.fIn = input;
+    params.InputSeconds = probed.Seconds;
+    params.StartOffsetMs =
+        percent < 1 ? 0 : static_cast<int>(qRound64(percent * probed.Duration / 100.0));
+    if (fromPercent) {
+      // From the chosen point to the end of the file.
+      params.DurationMs = -1;
+      params.EndOffsetMs = -1;
+    }
+    // Outside the percentage menu the start comes from the time range again.
+    ::GetEncodingParams(c, params);
+    params.li = nullptr;
+    EncodingParams = params;
+    try {
+      StartPreview(params);
+    } catch (const std::exception &e) {
+      // A player that cannot be started: the program's error handler tells why.
+      ShowUnhandledError(QString::fromUtf8(e.what()));
+    }
+  });
+}
 
+void TFormMain::StartPreview(const TEncodingParams &ep) {
   // A player that cannot be started is said at once (the program's error handler shows it).
   const QFileInfo player(ep.ffplay);
   if (ep.ffplay.isEmpty() || !player.isFile() || !player.isExecutable()) {
@@ -121,6 +142,8 @@ void TFormMain::StartFromPercent_Filters(QObject *Sender) {
 qint64 TFormMain::PreviewPid() const { return fPreview ? fPreview->Pid() : 0; }
 
 void TFormMain::ClosePreview() {
+  // A preview whose input is still being probed never starts.
+  if (fPreviewProbe) fPreviewProbe->Cancel();
   if (!fPreview) return;
   TProcessJob *job = fPreview;
   fPreview = nullptr;

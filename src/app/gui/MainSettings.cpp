@@ -21,6 +21,7 @@
 #include "app/gui/About.h"
 #include "app/gui/CategoryPanel.h"
 #include "app/gui/Main.h"
+#include "app/gui/RowStatus.h"
 #include "app/gui/ProfileBox.h"
 #include "conversion/gui/CmdLine.h"
 #include "cue/gui/CueTracks.h"
@@ -112,6 +113,10 @@ TMainSettings TFormMain::GetMainSettings() const {
   for (int i = 0; i < 7; ++i) s.lvCueColumn[i] = lvCue->columnWidth(i);
   s.GridLines = GridLines;
   s.LastDir = dlgOpenInitialDir;
+  s.LastDirAddFolder = LastAddFolder;
+  s.LastDirCue = dlgOpenCueInitialDir;
+  s.LastDirFileList = dlgFileListInitialDir;
+  s.LastDirScript = dlgSaveBATInitialDir;
   s.DragAcceptDirectories = AppParams.DragAcceptDirectories;
   s.StyleName = VisualStyles ? VisualStyles->ActiveStyle().Name : VisualStyleName;
   s.ParallelConversions = AppParams.ParallelConversions;
@@ -160,6 +165,10 @@ void TFormMain::LoadSettingsFromIni() {
   for (int i = 0; i < 7; ++i) lvCue->setColumnWidth(i, s.lvCueColumn[i]);
   SetGridLines(s.GridLines);
   if (!s.LastDir.isEmpty()) dlgOpenInitialDir = s.LastDir;
+  if (!s.LastDirAddFolder.isEmpty()) LastAddFolder = s.LastDirAddFolder;
+  if (!s.LastDirCue.isEmpty()) dlgOpenCueInitialDir = s.LastDirCue;
+  if (!s.LastDirFileList.isEmpty()) dlgFileListInitialDir = s.LastDirFileList;
+  if (!s.LastDirScript.isEmpty()) dlgSaveBATInitialDir = s.LastDirScript;
   AppParams.DragAcceptDirectories = s.DragAcceptDirectories;
   VisualStyleName = s.StyleName;
   AppParams.ParallelConversions = s.ParallelConversions;
@@ -193,8 +202,6 @@ void TFormMain::SetGridLines(bool on) {
 }
 
 void TFormMain::ApplyStyleStatusColors() {
-  const TColor oldOK = AppParams.ColorOK;
-  const TColor oldError = AppParams.ColorError;
   AppParams.ColorOK = DefaultColorOK;
   AppParams.ColorError = DefaultColorError;
   if (VisualStyles)
@@ -204,17 +211,13 @@ void TFormMain::ApplyStyleStatusColors() {
       if (role == QLatin1String("status-ok")) AppParams.ColorOK = ToTColor(c);
       if (role == QLatin1String("status-error")) AppParams.ColorError = ToTColor(c);
     }
+  ShowRowStatuses();
+}
+
+void TFormMain::ShowRowStatuses() {
   for (const auto &[list, column] : {std::pair<QTreeWidget *, int>(lv, lvcStatus),
                                      std::pair<QTreeWidget *, int>(lvCue, kCueStatusColumn)})
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-      QTreeWidgetItem *row = list->topLevelItem(i);
-      const QBrush brush = row->foreground(column);
-      if (brush.style() == Qt::NoBrush) continue;
-      if (brush.color() == FromTColor(oldOK))
-        row->setForeground(column, FromTColor(AppParams.ColorOK));
-      else if (brush.color() == FromTColor(oldError))
-        row->setForeground(column, FromTColor(AppParams.ColorError));
-    }
+    for (int i = 0; i < list->topLevelItemCount(); ++i) ShowRowStatus(list->topLevelItem(i), column);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -380,7 +383,7 @@ void TFormMain::GetProfiles() {
       cbProfile->addItem(ExpandProfileEscapes(ProfileList.last().DisplayName));
   }
   cbProfile->setCurrentIndex(0);
-  cbProfile->updateGeometry();
+  cbProfile->EntriesChanged();
   UpdatingControls = old;
 }
 
@@ -444,6 +447,10 @@ int TFormMain::cbProfileMeasureItem(int) const {
       cbProfile->fontMetrics().boundingRect(QRect(0, 0, std::max(1, cbProfile->width()), 10000),
                                             Qt::TextWordWrap, QStringLiteral("A\ng"));
   return r.height() + 4;
+}
+
+QString TFormMain::cbProfileDisplayText(int index) const {
+  return ExpandTabs(ParseProfileDisplay(cbProfile->itemText(index)).Text);
 }
 
 void TFormMain::cbProfileDrawItem(QPainter *painter, int index, const QRect &rect, bool focused) {

@@ -1,6 +1,7 @@
 #include "app/gui/ProfileBox.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -54,21 +55,38 @@ void TProfileComboBox::ResetColors() {
   update();
 }
 
-QSize TProfileComboBox::sizeHint() const {
-  QSize s = QComboBox::sizeHint();
-  if (OnMeasureItem && count() > 0) {
-    QStyleOptionComboBox opt;
-    initStyleOption(&opt);
-    const QSize content(s.width(), OnMeasureItem(std::max(0, currentIndex())));
-    s.setHeight(style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, this).height());
+int TProfileComboBox::WidestEntry() const {
+  int widest = 0;
+  for (int i = 0; i < count(); ++i) {
+    QFont f = font();
+    f.setBold(OnBold && OnBold(i));
+    const QFontMetrics fm(f);
+    const QString text = OnDisplayText ? OnDisplayText(i) : itemText(i);
+    for (const QString &line : text.split(QLatin1Char('\n')))
+      widest = std::max(widest, fm.horizontalAdvance(line));
   }
-  return s;
+  return widest + 8;  // the entry's own margins
+}
+
+void TProfileComboBox::EntriesChanged() {
+  view()->setMinimumWidth(WidestEntry() + 24);
+  updateGeometry();
+}
+
+QSize TProfileComboBox::sizeHint() const {
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  const int height = OnMeasureItem && count() > 0 ? OnMeasureItem(std::max(0, currentIndex()))
+                                                   : fontMetrics().height();
+  return style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(WidestEntry(), height), this);
 }
 
 QSize TProfileComboBox::minimumSizeHint() const {
-  QSize s = QComboBox::minimumSizeHint();
-  s.setHeight(sizeHint().height());
-  return s;
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  const QSize s(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 10, sizeHint().height());
+  return style()->sizeFromContents(QStyle::CT_ComboBox, &opt, s, this).expandedTo(
+      QSize(0, sizeHint().height()));
 }
 
 void TProfileComboBox::paintEvent(QPaintEvent *event) {

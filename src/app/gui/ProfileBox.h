@@ -28,7 +28,17 @@ class TProfileComboBox : public QComboBox {
   std::function<int(int index)> OnMeasureItem;
   // Paints entry `index` into `rect`; `focused` is the highlighted entry of the open list.
   std::function<void(QPainter *painter, int index, const QRect &rect, bool focused)> OnDrawItem;
+  // The text entry `index` shows (its lines), without the colour tags of the item's text,
+  // and whether it is drawn bold: what the box measures its entries by.
+  std::function<QString(int index)> OnDisplayText;
+  std::function<bool(int index)> OnBold;
+  // The widest entry as it is drawn; the open list is at least as wide.
+  int WidestEntry() const;
+  // The entries changed: the open list's width follows them.
+  void EntriesChanged();
 
+  // As wide as the widest entry as drawn; at least as narrow as a short entry, so a long
+  // profile name never widens the settings column (the open list shows it whole).
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 

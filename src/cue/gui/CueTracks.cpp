@@ -14,6 +14,7 @@
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
 #include "ui/gui/Dialogs.h"
+#include "ui/gui/WindowPlacement.h"
 
 TFormCueTracks *FormCueTracks = nullptr;
 
@@ -254,10 +255,18 @@ void TFormCueTracks::actNextExecute() {
 }
 
 void TFormCueTracks::ShowNearOwner() {
-  if (!isVisible() && parentWidget()) {
-    const QRect owner = parentWidget()->window()->geometry();
-    move(owner.center() - rect().center());
-  }
+  if (!isVisible()) MoveBesideOwner(this);
   show();
   raise();
+}
+
+void TFormCueTracks::TakeFocus() {
+  activateWindow();
+  QLineEdit *first = edTitle->isEnabled() ? edTitle : nullptr;
+  if (first) {
+    first->setFocus(Qt::ShortcutFocusReason);
+    first->selectAll();
+  } else {
+    setFocus(Qt::ShortcutFocusReason);
+  }
 }

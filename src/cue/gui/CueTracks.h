@@ -32,8 +32,10 @@ class TFormCueTracks : public QDialog {
   int SelectedItemIndex() const;
   // Copies the language texts into the controls.
   void SetLang();
-  // Shows the window, centred on its owner when it was hidden.
+  // Shows the window beside its owner (not over the other tool windows) when it was hidden.
   void ShowNearOwner();
+  // Activates the window and puts the focus into its first field that can take it.
+  void TakeFocus();
   // The fields differ from the track they were loaded from.
   bool Modified() const;
   // Asks whether the unsaved edits of the loaded row are to be saved and saves them into

@@ -3,16 +3,22 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "process/ErrorLog.h"
 #include "settings/AppParams.h"
+#include "settings/MainSettings.h"
 #include "ui/AppStrings.h"
 #include "ui/gui/Dialogs.h"
 #include "util/KW_FileSystem.h"
@@ -27,7 +33,10 @@ TFormErrors::TFormErrors(QWidget *parent) : QDialog(parent) {
   resize(673, 328);
   auto *layout = new QVBoxLayout(this);
   me = new QPlainTextEdit(this);
-  me->setReadOnly(false);
+  // A record: selected and copied, not edited (the runs' parts are kept by their lines).
+  me->setReadOnly(true);
+  // The newest entry can be scrolled to the top even when it is the last one.
+  me->setCenterOnScroll(true);
   me->setLineWrapMode(QPlainTextEdit::NoWrap);
   me->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   layout->addWidget(me);
@@ -57,8 +66,8 @@ TFormErrors::TFormErrors(QWidget *parent) : QDialog(parent) {
   connect(BitBtn2, &QPushButton::clicked, actClearLog, &QAction::trigger);
   connect(BitBtn3, &QPushButton::clicked, actSaveLog, &QAction::trigger);
 
-  me->clear();
-  SaveLogInitialDir = ExeDir();
+  ClearErrors();
+  SaveLogInitialDir = DefaultDialogFolder();
   SaveLogFileName = QStringLiteral("Velmora_Errors.log");
   SetLang();
 }
@@ -79,11 +88,54 @@ void TFormErrors::SetLang() {
   SaveLogFilter = s.dlgSaveLogFilter + QStringLiteral(" (*.log)");
 }
 
-void TFormErrors::ClearErrors() { me->clear(); }
+void TFormErrors::ClearErrors() {
+  me->clear();
+  fRunStarts.clear();
+  fNewestEntry = -1;
+  fRunPending = true;
+}
+
+void TFormErrors::BeginRun() { fRunPending = true; }
 
 void TFormErrors::AddErrorLogEntry(const QString &Text, int Number) {
-  for (const QString &line : ErrorLogEntryLines(Text, Number, QDateTime::currentDateTime()))
-    me->appendPlainText(line);
+  QTextDocument *doc = me->document();
+  auto lineCount = [doc] { return doc->isEmpty() ? 0 : doc->blockCount(); };
+  const QDateTime now = QDateTime::currentDateTime();
+  if (fRunPending) {
+    fRunPending = false;
+    if (fRunStarts.size() >= KeptRuns) {
+      // The oldest run's part goes, with the blank line after it.
+      const int drop = fRunStarts.at(1);
+      QTextCursor c(doc);
+      c.movePosition(QTextCursor::Start);
+      c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, drop);
+      c.removeSelectedText();
+      fRunStarts.removeFirst();
+      for (int &start : fRunStarts) start -= drop;
+      if (fNewestEntry >= 0) fNewestEntry -= drop;
+    }
+    if (lineCount() > 0) me->appendPlainText(QString());
+    fRunStarts.append(lineCount());
+    me->appendPlainText(ErrorLogRunHeading(
+        AppStrings ? AppStrings->Errors.RunHeading : QStringLiteral("Conversion of %s"), now));
+  }
+  fNewestEntry = lineCount();
+  for (const QString &line : ErrorLogEntryLines(Text, Number, now)) me->appendPlainText(line);
+  if (isVisible()) ScrollToNewestEntry();
+}
+
+void TFormErrors::ScrollToNewestEntry() {
+  if (fNewestEntry < 0) return;
+  const QTextBlock block = me->document()->findBlockByNumber(fNewestEntry);
+  if (!block.isValid()) return;
+  me->setTextCursor(QTextCursor(block));
+  // Without wrapping, the scroll bar counts lines: the entry's first line goes to the top.
+  me->verticalScrollBar()->setValue(fNewestEntry);
+}
+
+void TFormErrors::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  ScrollToNewestEntry();
 }
 
 QStringList TFormErrors::LogLines() const {
@@ -132,13 +184,14 @@ QPoint PlaceBeside(const QRect &anchor, const QSize &size, const QRect &screen) 
   return {clampX(anchor.left()), clampY(anchor.top() - gap - size.height())};
 }
 
-void TFormErrors::actClearLogExecute() { me->clear(); }
+void TFormErrors::actClearLogExecute() { ClearErrors(); }
 
 void TFormErrors::actSaveLogExecute() {
   const QString dir = QDir(SaveLogInitialDir).filePath(SaveLogFileName);
   const QString fileName =
       Dialogs().SaveFileName(this, QString(), dir, SaveLogFilter, QStringLiteral("log"));
   if (fileName.isEmpty()) return;
+  SaveLogInitialDir = QFileInfo(fileName).absolutePath();
   // Written to a temporary name and renamed, so a failed save leaves no half file.
   if (!WriteTextLines(fileName, LogLines()))
     ShowWarning(

@@ -8,7 +8,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
-// The error log of the last run: one numbered entry per failed file, kept in the memo `me`.
+// The error log: one numbered entry per failed file, kept in the memo `me`. The entries of
+// the last runs stay, each run's under a heading of its own, until the user clears them.
 class TFormErrors : public QDialog {
   Q_OBJECT
  public:
@@ -16,12 +17,22 @@ class TFormErrors : public QDialog {
   // Copies the language texts into the controls.
   void SetLang();
 
-  // An empty log (start of a run).
+  // The runs whose entries the log keeps; an older run's entries go when a newer one adds
+  // its first.
+  static constexpr int KeptRuns = 10;
+
+  // An empty log.
   void ClearErrors();
+  // A run begins: its first entry comes under a heading with the date and time.
+  void BeginRun();
   // Appends one entry: "Error # N" (N > 0 only), date and time, Text, 69 hyphens.
   void AddErrorLogEntry(const QString &Text, int Number);
   // The log's lines.
   QStringList LogLines() const;
+  // Line of the log where the newest entry starts (-1: no entry); the window opens there.
+  int NewestEntryLine() const { return fNewestEntry; }
+  // Scrolls the newest entry's first line to the top of the memo.
+  void ScrollToNewestEntry();
 
   // Shows the window beside `anchor` (the progress window) when that is visible, so the
   // two do not cover each other; otherwise where it was.
@@ -39,6 +50,14 @@ class TFormErrors : public QDialog {
   QString SaveLogInitialDir;
   QString SaveLogFileName;
   QString SaveLogFilter;
+
+ protected:
+  void showEvent(QShowEvent *event) override;
+
+ private:
+  bool fRunPending = false;  // the next entry opens a run's part of the log
+  QList<int> fRunStarts;     // first line of each run's part, oldest first
+  int fNewestEntry = -1;
 };
 
 extern TFormErrors *FormErrors;

@@ -1,8 +1,5 @@
 #include "process/gui/Progress.h"
 
-#include <QShowEvent>
-#include <algorithm>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -13,8 +10,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/Platform.h"
 #include "process/ProgressInfo.h"
@@ -22,6 +21,7 @@
 #include "ui/AppStrings.h"
 #include "ui/gui/Dialogs.h"
 #include "ui/gui/ElidedLabel.h"
+#include "ui/gui/WindowPlacement.h"
 #include "util/IniFile.h"
 
 TFormProgress *FormProgress = nullptr;
@@ -40,41 +40,32 @@ TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
   outer->addWidget(pnMain);
   auto *grid = new QGridLayout(pnMain);
 
-  // Paths are cut in the middle: the folder's start and the file name stay readable.
-  auto pair = [&](int row, QLabel *&desc, QLabel *&value, Qt::TextElideMode elide = Qt::ElideNone) {
-    desc = new QLabel(pnMain);
-    value = elide == Qt::ElideNone ? new QLabel(pnMain) : new TElidedLabel(pnMain, elide);
-    value->setTextFormat(Qt::PlainText);
-    value->setMinimumWidth(100);
-    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    grid->addWidget(desc, row, 0);
-    grid->addWidget(value, row, 1, 1, 3);
-  };
-  pair(0, lblStatusDesc, lblStatus, Qt::ElideRight);
-  pair(1, lblInputFileDesc, lblInputFile, Qt::ElideMiddle);
-  pair(2, lblOutputFileDesc, lblOutputFile, Qt::ElideMiddle);
-  pair(3, lblTimeDesc, lblTime);
-  pair(4, lblSizeDesc, lblSize);
-  pair(5, lblBitrateDesc, lblBitrate);
-  lblProgress = new QLabel(pnMain);
-  pbFile = new QProgressBar(pnMain);
-  pbFile->setRange(0, 100);
-  pbFile->setValue(0);
-  grid->addWidget(lblProgress, 6, 0);
-  grid->addWidget(pbFile, 6, 1, 1, 3);
+  lblStatusDesc = new QLabel(pnMain);
+  lblStatus = new TElidedLabel(pnMain, Qt::ElideRight);
+  lblStatus->setObjectName(QStringLiteral("lblStatus"));
+  grid->addWidget(lblStatusDesc, 0, 0);
+  grid->addWidget(lblStatus, 0, 1);
   lblTotal = new QLabel(pnMain);
   pbTotal = new QProgressBar(pnMain);
-  pbTotal->setRange(0, 1);
+  pbTotal->setObjectName(QStringLiteral("pbTotal"));
+  pbTotal->setRange(0, 100);
   pbTotal->setValue(0);
-  pbTotal->setFormat(QStringLiteral("%v / %m"));
-  grid->addWidget(lblTotal, 7, 0);
-  grid->addWidget(pbTotal, 7, 1, 1, 3);
+  pbTotal->setFormat(QString());
+  grid->addWidget(lblTotal, 1, 0);
+  grid->addWidget(pbTotal, 1, 1);
+
+  // The rows of the running conversions: name, bar, time; their number is fixed for a run.
   pnJobs = new QWidget(pnMain);
-  auto *jobs = new QVBoxLayout(pnJobs);
-  jobs->setContentsMargins(0, 0, 0, 0);
-  jobs->setSpacing(2);
-  pnJobs->hide();
-  grid->addWidget(pnJobs, 8, 0, 1, 4);
+  pnJobs->setObjectName(QStringLiteral("pnJobs"));
+  auto *jobs = new QGridLayout(pnJobs);
+  jobs->setContentsMargins(0, 6, 0, 6);
+  jobs->setHorizontalSpacing(8);
+  jobs->setVerticalSpacing(4);
+  jobs->setColumnStretch(0, 3);
+  jobs->setColumnStretch(1, 2);
+  jobs->setColumnStretch(2, 2);
+  grid->addWidget(pnJobs, 2, 0, 1, 2);
+
   chCloseAfterConversion = new QCheckBox(pnMain);
   chCloseAfterConversion->setChecked(true);
   btnAbort = new QPushButton(pnMain);
@@ -82,7 +73,7 @@ TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
   bottom->addWidget(chCloseAfterConversion);
   bottom->addStretch();
   bottom->addWidget(btnAbort);
-  grid->addLayout(bottom, 9, 0, 1, 4);
+  grid->addLayout(bottom, 3, 0, 1, 2);
   grid->setColumnStretch(1, 1);
 
   actAbort = new QAction(this);
@@ -95,24 +86,19 @@ TFormProgress::TFormProgress(QWidget *parent) : QDialog(parent) {
     btnAbort->setEnabled(actAbort->isEnabled());
   });
 
-  // FormCreate: fixed height, minimum width 600, empty value labels.
-  resize(600, 199);
+  // A fixed height, a minimum width of 600.
   setMinimumWidth(600);
-  FitHeight();
-  for (QLabel *l : {lblStatus, lblOutputFile, lblInputFile, lblTime, lblSize, lblBitrate})
-    l->clear();
+  resize(600, 199);
+  BeginRun(0, 1);
+  lblStatus->clear();
   LoadSettings();
   SetLang();
 }
 
 void TFormProgress::showEvent(QShowEvent *event) {
-  // Centred on the owner each time it appears, so it never sits off screen where a
-  // previous run left it.
-  if (QWidget *owner = parentWidget(); owner && owner->isVisible()) {
-    QRect r = frameGeometry();
-    r.moveCenter(owner->frameGeometry().center());
-    move(r.topLeft());
-  }
+  // Beside its owner each time it appears, not over the list whose statuses it updates, and
+  // never off screen where a previous run left it.
+  MoveBesideOwner(this);
   QDialog::showEvent(event);
 }
 
@@ -121,7 +107,7 @@ void TFormProgress::changeEvent(QEvent *event) {
   // The children take the new style after the window: the height is measured afterwards.
   if (event->type() == QEvent::StyleChange)
     QTimer::singleShot(0, this, [this] {
-      ApplyBarColor();
+      for (int i = 0; i < JobRows.size(); ++i) ApplyBarColor(i);
       FitHeight();
     });
 }
@@ -131,18 +117,14 @@ TFormProgress::~TFormProgress() = default;
 void TFormProgress::SetLang() {
   if (!AppStrings) return;
   const TProgressModuleStrings &s = AppStrings->Progress;
-  setWindowTitle(s.Caption);
+  if (fFiles <= 0) setWindowTitle(s.Caption);
   lblStatusDesc->setText(s.lblStatus);
-  lblInputFileDesc->setText(s.lblInputFile);
-  lblOutputFileDesc->setText(s.lblOutputFile);
-  lblProgress->setText(s.lblProgress);
-  actAbort->setText(s.btnAbort);
-  btnAbort->setText(s.btnAbort);
+  // After a run the button closes the window.
+  actAbort->setText(fEnded ? AppStrings->Main.Close : s.btnAbort);
+  btnAbort->setText(actAbort->text());
   chCloseAfterConversion->setText(s.chCloseAfterConversion);
-  lblTimeDesc->setText(s.lblTime);
-  lblSizeDesc->setText(s.lblSize);
-  lblBitrateDesc->setText(s.lblBitrate);
   lblTotal->setText(s.lblTotal);
+  if (fFiles > 0) ShowOverall(fFinished, fFiles, fPercent);
 }
 
 void TFormProgress::LoadSettings() {
@@ -164,59 +146,136 @@ TProgressSettings TFormProgress::Settings() const {
 
 void TFormProgress::SetPbColor(TColor color) {
   fBarColor = color;
-  fBarFailed = false;
-  ApplyBarColor();
+  for (int i = 0; i < JobRows.size(); ++i) {
+    fRowFailed[i] = false;
+    ApplyBarColor(i);
+  }
 }
 
-void TFormProgress::ApplyBarColor() {
-  QPalette p = pbFile->palette();
-  p.setColor(QPalette::Highlight, FromTColor(fBarColor));
-  pbFile->setPalette(p);
+void TFormProgress::ApplyBarColor(int row) {
+  if (row < 0 || row >= JobRows.size()) return;
+  QProgressBar *bar = JobRows.at(row).Bar;
+  const TColor color = fRowFailed.at(row) ? AppParams.ColorError : fBarColor;
+  QPalette p = bar->palette();
+  p.setColor(QPalette::Highlight, FromTColor(color));
+  bar->setPalette(p);
   // A visual style paints the bar from its style sheet, which the palette does not reach; a
   // sheet of the bar's own beats the application's. The style's own bar stays otherwise.
   QString sheet;
-  if (fBarFailed && !qApp->styleSheet().isEmpty())
+  if (fRowFailed.at(row) && !qApp->styleSheet().isEmpty())
     sheet = QStringLiteral("QProgressBar::chunk { background: %1; }")
-                .arg(FromTColor(fBarColor).name(QColor::HexRgb));
-  if (pbFile->styleSheet() != sheet) pbFile->setStyleSheet(sheet);
+                .arg(FromTColor(color).name(QColor::HexRgb));
+  if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
 }
 
-void TFormProgress::BeginFile(const QString &input, const QString &output, int fileNo, int files,
-                              TColor barColor) {
-  lblInputFile->setText(input);
-  lblOutputFile->setText(output);
-  lblStatus->setStyleSheet(QString());
-  lblStatus->setText(AppStrings ? AppStrings->Main.PleaseWait : QStringLiteral("Please wait..."));
-  pbFile->setValue(0);
-  SetPbColor(barColor);
-  lblTime->clear();
-  lblSize->clear();
-  lblBitrate->clear();
-  fFileNo = fileNo;
+void TFormProgress::BeginRun(int files, int rows) {
+  rows = std::max(1, rows);
+  auto *grid = static_cast<QGridLayout *>(pnJobs->layout());
+  while (JobRows.size() < rows) {
+    const int r = static_cast<int>(JobRows.size());
+    TJobRow row;
+    row.Name = new TElidedLabel(pnJobs, Qt::ElideMiddle);
+    row.Name->setObjectName(QStringLiteral("lblJob%1").arg(r));
+    row.Bar = new QProgressBar(pnJobs);
+    row.Bar->setObjectName(QStringLiteral("pbJob%1").arg(r));
+    row.Bar->setRange(0, 100);
+    row.Bar->setTextVisible(true);
+    row.Detail = new TElidedLabel(pnJobs, Qt::ElideRight);
+    row.Detail->setObjectName(QStringLiteral("lblJobDetail%1").arg(r));
+    grid->addWidget(row.Name, r, 0);
+    grid->addWidget(row.Bar, r, 1);
+    grid->addWidget(row.Detail, r, 2);
+    JobRows.append(row);
+    fRowFailed.append(false);
+  }
+  for (int r = 0; r < JobRows.size(); ++r) {
+    const TJobRow &row = JobRows.at(r);
+    const bool used = r < rows;
+    for (QWidget *w : {static_cast<QWidget *>(row.Name), static_cast<QWidget *>(row.Bar),
+                       static_cast<QWidget *>(row.Detail)})
+      w->setVisible(used);
+    row.Name->clear();
+    row.Name->setToolTip(QString());
+    row.Detail->clear();
+    row.Detail->setStyleSheet(QString());
+    row.Detail->setToolTip(QString());
+    row.Bar->setValue(0);
+    fRowFailed[r] = false;
+    ApplyBarColor(r);
+  }
+  fFinished = 0;
   fFiles = files;
-  fFilePercent = 0;
-  ShowTitles();
+  fPercent = 0;
+  fEnded = false;
+  lblStatus->setStyleSheet(QString());
+  pbTotal->setValue(0);
+  pbTotal->setFormat(QString());
+  FitHeight();
 }
 
-void TFormProgress::ShowFileResult(const QString &output, const QString &status,
-                                   TFileOutcome outcome, TColor statusColor) {
-  lblOutputFile->setText(output);
-  lblStatus->setText(status);
-  lblStatus->setStyleSheet(
+void TFormProgress::BeginJob(int r, const QString &name, const QString &tip) {
+  if (r < 0 || r >= JobRows.size()) return;
+  const TJobRow &row = JobRows.at(r);
+  row.Name->setText(name);
+  row.Name->setToolTip(tip);
+  row.Bar->setValue(0);
+  row.Bar->setToolTip(tip);
+  row.Detail->setStyleSheet(QString());
+  row.Detail->setText(AppStrings ? AppStrings->Main.PleaseWait : QStringLiteral("Please wait..."));
+  row.Detail->setToolTip(QString());
+  fRowFailed[r] = false;
+  ApplyBarColor(r);
+}
+
+void TFormProgress::ShowJobProgress(int r, const TProgressValues &v, qint64 totalSeconds) {
+  if (r < 0 || r >= JobRows.size() || v.bStop) return;
+  const TJobRow &row = JobRows.at(r);
+  const int percent = ProgressPercent(v.ElapsedSeconds, totalSeconds);
+  if (percent > 0) row.Bar->setValue(percent);
+  if (!v.bTime) return;
+  // The time is what the row shows; size and bit rate are in its tooltip.
+  row.Detail->setText(ProgressTimeLabel(v.Time, totalSeconds));
+  QStringList more;
+  if (v.bSize) more.append(v.Size);
+  if (v.bBitrate) more.append(v.Bitrate);
+  row.Detail->setToolTip(more.join(QStringLiteral("  ::::  ")));
+}
+
+void TFormProgress::ShowJobResult(int r, const QString &status, TFileOutcome outcome,
+                                  TColor statusColor, const QString &tip) {
+  if (r < 0 || r >= JobRows.size()) return;
+  const TJobRow &row = JobRows.at(r);
+  row.Detail->setText(status);
+  row.Detail->setToolTip(tip.isEmpty() ? status : tip);
+  row.Detail->setStyleSheet(
       outcome == TFileOutcome::Skipped
           ? QString()
           : QStringLiteral("color: %1;").arg(FromTColor(statusColor).name(QColor::HexRgb)));
   if (outcome == TFileOutcome::Aborted) return;
-  pbFile->setValue(100);
+  row.Bar->setValue(100);
   if (outcome != TFileOutcome::Failed) return;
-  fBarColor = AppParams.ColorError;
-  fBarFailed = true;
-  ApplyBarColor();
+  fRowFailed[r] = true;
+  ApplyBarColor(r);
 }
 
-void TFormProgress::ShowFilesFinished(int finished, int files) {
-  pbTotal->setRange(0, std::max(files, 1));
-  pbTotal->setValue(std::clamp(finished, 0, std::max(files, 1)));
+void TFormProgress::ShowOverall(int finished, int files, int percent) {
+  fFinished = std::clamp(finished, 0, std::max(files, 0));
+  fFiles = files;
+  fPercent = std::clamp(percent, 0, 100);
+  const QString count = QString::number(fFinished) + QStringLiteral(" / ") + QString::number(fFiles);
+  const QString done = AppStrings ? AppStrings->Progress.FilesDone : QStringLiteral("Files done:");
+  const QString complete =
+      AppStrings ? AppStrings->Progress.Conversion_Complete : QStringLiteral("Complete:");
+  lblStatus->setStyleSheet(QString());
+  lblStatus->setText(done + QLatin1Char(' ') + count + QStringLiteral("  ::::  ") + complete +
+                     QLatin1Char(' ') + QString::number(fPercent) + QStringLiteral(" %"));
+  pbTotal->setValue(fPercent);
+  pbTotal->setFormat(QString::number(fPercent) + QStringLiteral(" %  (") + count +
+                     QLatin1Char(')'));
+  if (fFiles <= 0) return;
+  setWindowTitle(ProgressCaption(fFinished, fFiles, fPercent));
+  // The owner's title is the text of the task bar.
+  if (OnAppTitle) OnAppTitle(ProgressAppTitle(fFinished, fFiles, fPercent));
 }
 
 void TFormProgress::ShowRunSummary(int converted, int failed, int skipped) {
@@ -225,67 +284,19 @@ void TFormProgress::ShowRunSummary(int converted, int failed, int skipped) {
 }
 
 void TFormProgress::EndRun() {
+  fEnded = true;
   fFiles = 0;
-  fFileNo = 0;
-  fFilePercent = 0;
+  fFinished = 0;
+  fPercent = 0;
   setWindowTitle(AppStrings ? AppStrings->Progress.Caption : QString());
 }
 
-void TFormProgress::ShowTitles() {
-  if (fFiles <= 0) return;
-  setWindowTitle(ProgressCaption(fFileNo, fFiles, fFilePercent));
-  // The owner's title is the text of the task bar.
-  if (OnAppTitle) OnAppTitle(ProgressRunTitle(fTotalPercent, fFileNo, fFiles, fFilePercent));
-}
-
-void TFormProgress::ShowProgress(const TProgressValues &v, qint64 totalSeconds, int fileNo,
-                                 int files) {
-  if (v.bStop) return;
-  const int percent = ProgressPercent(v.ElapsedSeconds, totalSeconds);
-  if (percent > 0) {
-    pbFile->setValue(percent);
-    lblStatus->setText(ProgressStatusText(fileNo, files, percent));
-    lblStatus->repaint();
-    fFileNo = fileNo;
-    fFiles = files;
-    fFilePercent = percent;
-    ShowTitles();
-  }
-  if (v.bTime) lblTime->setText(ProgressTimeLabel(v.Time, totalSeconds));
-  if (v.bSize) lblSize->setText(v.Size);
-  if (v.bBitrate) lblBitrate->setText(v.Bitrate);
-}
-
-void TFormProgress::ShowTotalProgress(int percent) {
-  fTotalPercent = percent;
-  ShowTitles();
-}
-
-void TFormProgress::ShowRunningJobs(const QStringList &lines) {
-  while (lblRunningJobs.size() < lines.size()) {
-    auto *l = new QLabel(pnJobs);
-    l->setTextFormat(Qt::PlainText);
-    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    pnJobs->layout()->addWidget(l);
-    lblRunningJobs.append(l);
-  }
-  for (int i = 0; i < lblRunningJobs.size(); ++i) {
-    lblRunningJobs[i]->setVisible(i < lines.size());
-    if (i < lines.size()) lblRunningJobs[i]->setText(lines.at(i));
-  }
-  // The height follows the number of lines, not every change of their texts.
-  if (lines.size() == fShownJobLines) return;
-  fShownJobLines = static_cast<int>(lines.size());
-  pnJobs->setVisible(!lines.isEmpty());
-  FitHeight();
-}
-
 void TFormProgress::FitHeight() {
-  for (QLayout *l : {pnMain->layout(), layout()}) {
+  for (QLayout *l : {pnJobs->layout(), pnMain->layout(), layout()}) {
     l->invalidate();
     l->activate();
   }
-  setFixedHeight(std::max(199, sizeHint().height()));
+  setFixedHeight(sizeHint().height());
 }
 
 void TFormProgress::SetRunControl(std::function<void()> abort,

@@ -13,10 +13,13 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+class TElidedLabel;
 
-// The progress window of a conversion run: the file being converted, one line per running
-// conversion and the whole run (conversion/gui/RunWindows.h shows a run in it); Abort asks
-// the run to stop.
+// The progress window of a conversion run (conversion/gui/RunWindows.h shows a run in it):
+// one figure for the whole run (files done of all, and the share of the run's audio time),
+// which the status line, the overall bar, the caption and the owner's title all show, and
+// one row per running conversion, named by its output, with a bar of its own. The window
+// keeps one height for the whole run. Abort asks the run to stop.
 class TFormProgress : public QDialog {
   Q_OBJECT
  public:
@@ -29,36 +32,33 @@ class TFormProgress : public QDialog {
   void LoadSettings();
   // The window as the settings file keeps it.
   TProgressSettings Settings() const;
-  // Colour of the progress bar ($00BBGGRR).
+  // Colour of the rows' bars ($00BBGGRR).
   void SetPbColor(TColor color);
 
   // What became of a file.
   enum class TFileOutcome { Done, Failed, Skipped, Aborted };
-  // A file takes the labels: its input and output, "Please wait...", an empty bar in the
-  // colour of `barColor`, no time, size or bit rate, and 0 % in the captions.
-  void BeginFile(const QString &input, const QString &output, int fileNo, int files,
-                 TColor barColor);
-  // The shown file's result: its status in `statusColor` (a skipped file's in the window's
-  // own colour); the bar full (in the error colour
-  // when the file failed), or left where it was when the file was aborted.
-  void ShowFileResult(const QString &output, const QString &status, TFileOutcome outcome,
-                      TColor statusColor);
-  // The overall bar: files finished (converted, failed or skipped) of the files to convert.
-  void ShowFilesFinished(int finished, int files);
+
+  // A run of `files` files begins with `rows` rows for the conversions running at once
+  // (at least one); the window takes the height they need and keeps it.
+  void BeginRun(int files, int rows);
+  // Row `row` shows a conversion that starts: its name (the output file, a track's title),
+  // `tip` as its tooltip, an empty bar and "Please wait...".
+  void BeginJob(int row, const QString &name, const QString &tip);
+  // The progress of the conversion in row `row`: its bar and time, size and bit rate.
+  void ShowJobProgress(int row, const TProgressValues &v, qint64 totalSeconds);
+  // The result of the conversion in row `row`: the status in `statusColor` (a skipped file's
+  // in the window's own colour), the bar full (in the error colour when the file failed), or
+  // left where it was when the file was aborted. `tip` adds the whole reason of a failure.
+  void ShowJobResult(int row, const QString &status, TFileOutcome outcome, TColor statusColor,
+                     const QString &tip = QString());
+  // The one figure of the whole run: `finished` files of `files`, `percent` of the run's
+  // audio converted.
+  void ShowOverall(int finished, int files, int percent);
   // At the end of a run: "3 converted, 1 failed, 0 skipped" in the status line, in the
   // window's own text colour, and the window's own caption.
   void ShowRunSummary(int converted, int failed, int skipped);
   // The run has ended: the captions are the window's own again.
   void EndRun();
-
-  // Shows the progress of the current file `fileNo` of `files` (bar, status, captions, time,
-  // size and bit rate).
-  void ShowProgress(const TProgressValues &v, qint64 totalSeconds, int fileNo, int files);
-  // The progress of the whole run, 0..100 (finished files and the running ones' progress):
-  // it leads the owner's title.
-  void ShowTotalProgress(int percent);
-  // One line per running conversion; none hides the area.
-  void ShowRunningJobs(const QStringList &lines);
 
   // While a run is shown: how Abort asks it to stop, and whether that was asked already.
   // Both empty: no run (Abort closes the window).
@@ -68,19 +68,20 @@ class TFormProgress : public QDialog {
   // Abort (during a run) or close (afterwards).
   void actAbortExecute();
 
+  // One row of a running conversion.
+  struct TJobRow {
+    TElidedLabel *Name = nullptr;
+    QProgressBar *Bar = nullptr;
+    TElidedLabel *Detail = nullptr;  // time, size, bit rate; the result afterwards
+  };
+
   QWidget *pnMain = nullptr;
-  QLabel *lblStatusDesc = nullptr, *lblStatus = nullptr;
-  QLabel *lblInputFileDesc = nullptr, *lblInputFile = nullptr;
-  QLabel *lblOutputFileDesc = nullptr, *lblOutputFile = nullptr;
-  QLabel *lblTimeDesc = nullptr, *lblTime = nullptr;
-  QLabel *lblSizeDesc = nullptr, *lblSize = nullptr;
-  QLabel *lblBitrateDesc = nullptr, *lblBitrate = nullptr;
-  QLabel *lblProgress = nullptr;
-  QProgressBar *pbFile = nullptr;
+  QLabel *lblStatusDesc = nullptr;
+  TElidedLabel *lblStatus = nullptr;
   QLabel *lblTotal = nullptr;
   QProgressBar *pbTotal = nullptr;
-  QWidget *pnJobs = nullptr;  // the lines of the running conversions
-  QList<QLabel *> lblRunningJobs;
+  QWidget *pnJobs = nullptr;  // the rows of the running conversions
+  QList<TJobRow> JobRows;
   QCheckBox *chCloseAfterConversion = nullptr;
   QPushButton *btnAbort = nullptr;
   QAction *actAbort = nullptr;
@@ -98,16 +99,14 @@ class TFormProgress : public QDialog {
 
  private:
   void FitHeight();
-  // The window caption and the owner's title for the shown file and the whole run.
-  void ShowTitles();
-  // The file bar's colour, through the palette and, for a failed file under a visual style,
-  // a style sheet of the bar's own.
-  void ApplyBarColor();
+  // The bar colour of a row, through the palette and, for a failed file under a visual
+  // style, a style sheet of the bar's own.
+  void ApplyBarColor(int row);
   TColor fBarColor = 0;
-  bool fBarFailed = false;
-  int fFileNo = 0, fFiles = 0, fFilePercent = 0, fTotalPercent = 0;
+  QList<bool> fRowFailed;
+  int fFinished = 0, fFiles = 0, fPercent = 0;
+  bool fEnded = false;  // a run has ended: Abort reads "Close"
   bool fAsking = false;  // the close question is open
-  int fShownJobLines = 0;
   std::function<void()> fAbortRun;
   std::function<bool()> fAbortRequested;
 };

@@ -191,7 +191,9 @@ TEST_F(CommandLineInputsTest, ACueSheetWhoseAudioFileIsANamedPipeFailsWithoutBlo
                         QLatin1Char('\n') + QStringLiteral("Output file: ")),
             2)
       << r.Err.toStdString();
-  EXPECT_EQ(r.Err.count(S.FileNotRegular), 2) << r.Err.toStdString();
+  QString reason = S.FileNotRegular;
+  if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+  EXPECT_EQ(r.Err.count(reason), 2) << r.Err.toStdString();
 }
 
 TEST_F(CommandLineInputsTest, HelpAndVersionNeedNoWindowAndNoDisplay) {

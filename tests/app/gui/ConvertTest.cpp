@@ -25,6 +25,7 @@
 #include "cue/CueTrackModel.h"
 #include "process/gui/Errors.h"
 #include "process/gui/Progress.h"
+#include "ui/gui/ElidedLabel.h"
 #include "settings/PROCS.h"
 #include "ui/AppStrings.h"
 #include "ui/gui/Dialogs.h"
@@ -249,19 +250,21 @@ TEST_F(ConvertTest, FailingRowIsLoggedAndLeavesNoOutput) {
 
   M->actConvert->trigger();
 
-  EXPECT_TRUE(Status(0).startsWith(QStringLiteral("Error (")));
-  EXPECT_NE(Status(0), QStringLiteral("Error (0)"));
+  EXPECT_EQ(Status(0), QStringLiteral("Error: not a valid APE file"));
   EXPECT_EQ(Status(1), QStringLiteral("Done"));
   EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("new/out/broken.mp3"))));
   EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("new/out/good.mp3"))));
   const QString log = FormErrors->LogLines().join(QLatin1Char('\n'));
   EXPECT_EQ(log.count(QStringLiteral("Error # ")), 1);
   EXPECT_TRUE(log.contains(QStringLiteral("Error # 1"))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("ExitCode: ") + Status(0).mid(7).chopped(1) +
-                           QStringLiteral("\nInput file: ") + P(QStringLiteral("broken.ape")) +
-                           QStringLiteral("\nOutput file: ") +
-                           P(QStringLiteral("new/out/broken.mp3"))))
-      << log.toStdString();
+  // The entry leads with the reason, then the files, then ffmpeg's exit code.
+  const qsizetype reasonAt = log.indexOf(QStringLiteral("\nError: not a valid APE file\n"));
+  const qsizetype filesAt =
+      log.indexOf(QStringLiteral("\nInput file: ") + P(QStringLiteral("broken.ape")) +
+                  QStringLiteral("\nOutput file: ") + P(QStringLiteral("new/out/broken.mp3")) +
+                  QStringLiteral("\nExitCode: 1\n"));
+  EXPECT_GE(reasonAt, 0) << log.toStdString();
+  EXPECT_GT(filesAt, reasonAt) << log.toStdString();
   // ffmpeg's line that names the input with the reason stays in the entry.
   EXPECT_TRUE(log.contains(P(QStringLiteral("broken.ape")) +
                            QStringLiteral(": Invalid data found when processing input")))
@@ -344,25 +347,20 @@ TEST_F(ConvertTest, ProgressWindowShowsTheRunAndEachRunningConversion) {
   QStringList seenLines;
   QStringList statusesAtAbort;
   AbortOnceWriting(QStringLiteral("2.mp3"), [&] {
-    for (QLabel *l : FormProgress->lblRunningJobs)
-      if (l->isVisibleTo(FormProgress) && !seenLines.contains(l->text()))
-        seenLines.append(l->text());
+    for (const TFormProgress::TJobRow &r : FormProgress->JobRows)
+      if (r.Name->isVisibleTo(FormProgress) && !seenLines.contains(r.Name->text()))
+        seenLines.append(r.Name->text());
   });
   M->actConvert->trigger();
   EXPECT_TRUE(abortedWhileWriting);
-  // Both running files had a line of their own.
-  bool first = false, second = false;
-  for (const QString &l : seenLines) {
-    first = first || l.contains(QStringLiteral("1.ape"));
-    second = second || l.contains(QStringLiteral("2.ape"));
-  }
-  EXPECT_TRUE(first && second) << seenLines.join(QLatin1Char('|')).toStdString();
+  // The window had a row for each conversion running at once, named by its output.
+  EXPECT_EQ(FormProgress->JobRows.size(), 2);
+  EXPECT_TRUE(seenLines.contains(QStringLiteral("1.mp3")) && seenLines.contains(QStringLiteral("2.mp3")))
+      << seenLines.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(Status(0), QStringLiteral("Aborted"));
   EXPECT_EQ(Status(1), QStringLiteral("Aborted"));
   EXPECT_EQ(Status(2), QStringLiteral("Ready"));
   EXPECT_EQ(testsupport::HiddenFiles(tmp.path()), QStringList());
-  // After the run the lines are gone.
-  for (QLabel *l : FormProgress->lblRunningJobs) EXPECT_FALSE(l->isVisibleTo(FormProgress));
 }
 
 // One ffmpeg run per row and nothing else: no separate probe of the input.
@@ -574,62 +572,63 @@ TEST_F(ConvertTest, ProgressWindowRowsAfterAFailedRowAndTheOverallBar) {
 
   struct TSeen {
     bool seen = false;
-    QString output, status, time, size, bitrate, caption, title, bar;
+    QString name, detail, caption, title, status, bar;
     int value = -1;
     QColor color;
   } second, third;
   auto *timer = new QTimer(M);
+  const TFormProgress::TJobRow row = FormProgress->JobRows.value(0);
   QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-    auto take = [&](TSeen &s, const QString &input) {
-      if (s.seen || FormProgress->lblInputFile->text() != P(input)) return;
+    const TFormProgress::TJobRow r = FormProgress->JobRows.value(0);
+    auto take = [&](TSeen &s, const QString &input, const QString &output) {
+      if (s.seen || !r.Name || r.Name->text() != output) return;
       s = {true,
-           FormProgress->lblOutputFile->text(),
-           FormProgress->lblStatus->text(),
-           FormProgress->lblTime->text(),
-           FormProgress->lblSize->text(),
-           FormProgress->lblBitrate->text(),
+           r.Name->text(),
+           r.Detail->text(),
            FormProgress->windowTitle(),
            M->windowTitle(),
+           FormProgress->lblStatus->text(),
            FormProgress->pbTotal->text(),
-           FormProgress->pbFile->value(),
-           FormProgress->pbFile->palette().color(QPalette::Highlight)};
+           r.Bar->value(),
+           r.Bar->palette().color(QPalette::Highlight)};
       QFile::remove(P(input + QStringLiteral(".wait")));
     };
-    take(second, QStringLiteral("2.ape"));
-    take(third, QStringLiteral("3bad.ape"));
+    take(second, QStringLiteral("2.ape"), QStringLiteral("2.mp3"));
+    take(third, QStringLiteral("3bad.ape"), QStringLiteral("3bad.mp3"));
     if (third.seen) timer->stop();
   });
   timer->start(10);
 
   M->actConvert->trigger();
 
-  // The failed first row had set time, size, bit rate, a red full bar and its status; the
-  // second row starts with none of it.
+  // The failed first row had set its time, a red full bar and its status; the second file
+  // starts in the row with none of it.
   ASSERT_TRUE(second.seen);
-  EXPECT_EQ(second.output, P(QStringLiteral("2.mp3")));
-  EXPECT_EQ(second.status, QStringLiteral("Please wait..."));
-  EXPECT_EQ(second.time + second.size + second.bitrate, QString());
+  EXPECT_EQ(second.detail, QStringLiteral("Please wait..."));
   EXPECT_EQ(second.value, 0);
   EXPECT_EQ(second.color, ToColor(AppParams.ColorProgressDark));
-  EXPECT_EQ(second.caption, QStringLiteral("Progress: 0% (2 / 3)"));
-  EXPECT_EQ(second.title, QStringLiteral("Total: 33%  ::::  2 / 3  ::::  0% Velmora 1.0"));
-  EXPECT_EQ(second.bar, QStringLiteral("1 / 3"));
+  // One figure: files done of all and the share of the audio, alike in the caption, the
+  // owner's title, the status line and the overall bar.
+  EXPECT_EQ(second.caption, QStringLiteral("Progress: 33% (1 / 3)"));
+  EXPECT_EQ(second.title, QStringLiteral("1 / 3  ::::  33% Velmora 1.0"));
+  EXPECT_EQ(second.status, QStringLiteral("Files done: 1 / 3  ::::  Complete: 33 %"));
+  EXPECT_EQ(second.bar, QStringLiteral("33 %  (1 / 3)"));
   ASSERT_TRUE(third.seen);
-  EXPECT_EQ(third.bar, QStringLiteral("2 / 3"));
-  EXPECT_EQ(third.caption, QStringLiteral("Progress: 0% (3 / 3)"));
+  EXPECT_TRUE(third.caption.endsWith(QStringLiteral("(2 / 3)"))) << third.caption.toStdString();
+  EXPECT_TRUE(third.bar.endsWith(QStringLiteral("(2 / 3)"))) << third.bar.toStdString();
 
-  EXPECT_EQ(Status(0), QStringLiteral("Error (1)"));
+  EXPECT_EQ(Status(0), QStringLiteral("Error: ffmpeg failed (exit code 1)"));
   EXPECT_EQ(Status(1), QStringLiteral("Done"));
-  EXPECT_EQ(Status(2), QStringLiteral("Error (1)"));
+  EXPECT_EQ(Status(2), QStringLiteral("Error: ffmpeg failed (exit code 1)"));
   // The window stays open: the last row's bar is full in the error colour, the status line
   // sums the run up in the window's own colour, the overall bar is full.
   EXPECT_TRUE(FormProgress->isVisible());
-  EXPECT_EQ(FormProgress->pbFile->value(), 100);
-  EXPECT_EQ(FormProgress->pbFile->palette().color(QPalette::Highlight),
-            ToColor(AppParams.ColorError));
+  EXPECT_EQ(row.Bar->value(), 100);
+  EXPECT_EQ(row.Bar->palette().color(QPalette::Highlight), ToColor(AppParams.ColorError));
+  EXPECT_EQ(row.Detail->text(), QStringLiteral("Error: ffmpeg failed (exit code 1)"));
   EXPECT_EQ(FormProgress->lblStatus->text(), QStringLiteral("1 converted, 2 failed, 0 skipped"));
   EXPECT_EQ(FormProgress->lblStatus->styleSheet(), QString());
-  EXPECT_EQ(FormProgress->pbTotal->text(), QStringLiteral("3 / 3"));
+  EXPECT_EQ(FormProgress->pbTotal->value(), 100);
   EXPECT_EQ(FormProgress->windowTitle(), QStringLiteral("Conversion"));
   EXPECT_EQ(M->windowTitle(), QStringLiteral("Velmora 1.0"));
   EXPECT_TRUE(FormErrors->isVisible());

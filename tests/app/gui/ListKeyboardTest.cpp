@@ -61,7 +61,9 @@ TEST_F(ListKeyboard, SpaceTogglesTheSelectedRowsAndTheCountsFollow) {
   QTest::keyClick(M->lv, Qt::Key_Space);
   EXPECT_EQ(M->GetCheckedCount(true), 0);
   EXPECT_FALSE(M->actConvert->isEnabled());
-  EXPECT_FALSE(M->actRemoveChecked->isEnabled());
+  EXPECT_FALSE(M->actSaveBAT->isEnabled());
+  // Remove works on the selected rows: they are still selected.
+  EXPECT_TRUE(M->actRemoveChecked->isEnabled());
 }
 
 TEST_F(ListKeyboard, DeleteRemovesTheSelectedRowsWhetherCheckedOrNot) {

@@ -49,7 +49,7 @@ TEST_F(MainWindowTest, ActionsCarryTheirCaptionsAndShortcuts) {
       {M->actMinimizeToTray, "Minimize to system tray",
        QKeySequence(QStringLiteral("Shift+Ctrl+M"))},
       {M->actExit, "Exit", QKeySequence()},
-      {M->actRemoveChecked, "Remove checked files from list", QKeySequence()},
+      {M->actRemoveChecked, "Remove selected files from list", QKeySequence()},
       {M->actEditCueTrack, "Edit selected CUE sheet track...", QKeySequence(QStringLiteral("F6"))},
       {M->actCheckAll, "Check all", QKeySequence(QStringLiteral("Ctrl+A"))},
       {M->actInvertSelection, "Invert selection", QKeySequence(QStringLiteral("Ctrl+I"))},
@@ -246,12 +246,22 @@ TEST_F(MainWindowTest, DropsAreSortedAndStopAtACueSheet) {
   EXPECT_EQ(M->lv->topLevelItemCount(), 3);
 }
 
-TEST_F(MainWindowTest, RemovingCheckedRowsRenumbers) {
+// Remove takes the selected rows, like Delete; with none selected it removes the checked
+// rows only after the user said so (rows come in checked).
+TEST_F(MainWindowTest, RemovingRowsRenumbers) {
   for (const char *n : {"1.ape", "2.ape", "3.ape", "4.ape", "5.ape"})
     M->AddToList(Make(QLatin1String(n)));
   M->actInvertSelection->trigger();
   Check(1, true);
   Check(3, true);
+  M->lv->clearSelection();
+  dialogs->messageAnswers.push_back(QMessageBox::No);
+  M->actRemoveChecked->trigger();
+  EXPECT_EQ(M->lv->topLevelItemCount(), 5);
+  ASSERT_EQ(dialogs->messages.size(), 1);
+  EXPECT_EQ(dialogs->messages.at(0),
+            QStringLiteral("No row is selected. Remove the 2 checked files from the list?"));
+  dialogs->messageAnswers.push_back(QMessageBox::Yes);
   M->actRemoveChecked->trigger();
   EXPECT_EQ(Names(), (QStringList{QStringLiteral("1:1.ape"), QStringLiteral("2:3.ape"),
                                   QStringLiteral("3:5.ape")}));
@@ -262,6 +272,13 @@ TEST_F(MainWindowTest, RemovingCheckedRowsRenumbers) {
                                   QStringLiteral("3:1.ape")}));
   M->ReplaceLvItems(0, 7);
   EXPECT_EQ(Names().size(), 3);
+
+  // A selected row goes without a question, checked or not.
+  M->lv->setCurrentItem(M->lv->topLevelItem(1));
+  ASSERT_TRUE(M->actRemoveChecked->isEnabled());
+  M->actRemoveChecked->trigger();
+  EXPECT_EQ(Names(), (QStringList{QStringLiteral("1:5.ape"), QStringLiteral("2:1.ape")}));
+  EXPECT_EQ(dialogs->messages.size(), 2);
 }
 
 TEST_F(MainWindowTest, SavedListLoadsBackAllCheckedAndReady) {

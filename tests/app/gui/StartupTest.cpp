@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QScreen>
+#include <cstdio>
+
 #include <QTemporaryDir>
 
 #include "GuiTestSupport.h"
@@ -23,8 +26,17 @@ TEST(Startup, MainWindowAndTheOtherWindowsExist) {
   CreateForms({tmp.path() + QStringLiteral("/one.ape"), QStringLiteral("-silent=2")});
   ASSERT_NE(FormMain, nullptr);
   EXPECT_EQ(FormMain->windowTitle(), QStringLiteral("Velmora 1.0"));
-  EXPECT_EQ(FormMain->minimumSize(), QSize(820, 560));
-  EXPECT_EQ(FormMain->size(), QSize(918, 615));
+  // Sizes follow from the contents, within the screen: the first start is larger than the
+  // minimum, to give the file names room.
+  const QSize screen = FormMain->screen()->availableGeometry().size();
+  EXPECT_GT(FormMain->size().width(), FormMain->minimumSize().width());
+  EXPECT_GE(FormMain->size().height(), FormMain->minimumSize().height());
+  EXPECT_FALSE(FormMain->minimumSize().isEmpty());
+  EXPECT_LE(FormMain->size().width(), screen.width());
+  EXPECT_LE(FormMain->size().height(), screen.height());
+  std::printf("first start %dx%d, minimum %dx%d\n", FormMain->size().width(),
+              FormMain->size().height(), FormMain->minimumSize().width(),
+              FormMain->minimumSize().height());
   EXPECT_EQ(AppParams.RunParams.Silent, 2);
   EXPECT_NE(AppStrings, nullptr);
   for (QWidget *w :

@@ -37,6 +37,7 @@ TEST_F(CmdLineTest, F2ShowsTheCommandLineAndFollowsTheSelection) {
 
   // No selected row: the placeholders.
   M->actShowCmdLine->trigger();
+  WaitForProbes(M);
   ASSERT_TRUE(FormCmdLine->isVisible());
   EXPECT_EQ(FormCmdLine->windowTitle(), QStringLiteral("FFmpeg command-line parameters"));
   EXPECT_EQ(Text(), QLatin1Char('"') + ffmpeg +
@@ -45,12 +46,14 @@ TEST_F(CmdLineTest, F2ShowsTheCommandLineAndFollowsTheSelection) {
 
   // A selected row while the window is visible: its file, to the blank; the window stays.
   M->lv->setCurrentItem(M->lv->topLevelItem(0));
+  WaitForProbes(M);
   EXPECT_TRUE(FormCmdLine->isVisible());
   EXPECT_EQ(Text(), QLatin1Char('"') + ffmpeg + QStringLiteral("\" -y  -i \"") +
                         P(QStringLiteral("a.ape")) +
                         QStringLiteral("\" -vn -sn -c:a libmp3lame -q:a 2  \"<output_file.mp3>\""));
   M->cbOutputFormat->setCurrentIndex(1);  // WAV
   M->lv->setCurrentItem(M->lv->topLevelItem(1));
+  WaitForProbes(M);
   EXPECT_EQ(Text(), QLatin1Char('"') + ffmpeg + QStringLiteral("\" -y  -i \"") +
                         P(QStringLiteral("b  c.ape")) +
                         QStringLiteral("\" -vn -sn  \"<output_file.wav>\""));
@@ -63,6 +66,7 @@ TEST_F(CmdLineTest, F2ShowsTheCommandLineAndFollowsTheSelection) {
   QTreeWidgetItem *row = M->lvCue->topLevelItem(0);
   M->pcMain->setCurrentWidget(M->tsCUE);
   M->lvCue->setCurrentItem(row);
+  WaitForProbes(M);
   EXPECT_TRUE(Text().contains(QStringLiteral(" -y -ss 00:01:07.493 -i \"") +
                               P(QStringLiteral("disc.flac")) + QStringLiteral("\" -vn -sn")))
       << Text().toStdString();
@@ -70,8 +74,10 @@ TEST_F(CmdLineTest, F2ShowsTheCommandLineAndFollowsTheSelection) {
 
   // F2 again hides it; Esc closes it too.
   M->actShowCmdLine->trigger();
+  WaitForProbes(M);
   EXPECT_FALSE(FormCmdLine->isVisible());
   M->actShowCmdLine->trigger();
+  WaitForProbes(M);
   EXPECT_TRUE(FormCmdLine->isVisible());
   FormCmdLine->actEsc->trigger();
   EXPECT_FALSE(FormCmdLine->isVisible());
@@ -84,6 +90,7 @@ TEST_F(CmdLineTest, F2ShowsTheCommandLineAndFollowsTheSelection) {
 TEST_F(CmdLineTest, TheWindowIsAToolWindowOfTheMainWindow) {
   M->show();
   M->actShowCmdLine->trigger();
+  WaitForProbes(M);
   EXPECT_EQ(FormCmdLine->parentWidget(), M);
   EXPECT_TRUE(FormCmdLine->windowFlags().testFlag(Qt::Tool));
   EXPECT_FALSE(FormCmdLine->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

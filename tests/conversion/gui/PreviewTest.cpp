@@ -248,6 +248,7 @@ TEST_F(PreviewTest, AMissingPlayerIsReported) {
   AppParams.ToolsDir = nothing;
   testsupport::TScopedEnv path("PATH", nothing.toLocal8Bit());
   M->actPlay->trigger();
+  WaitForProbes(M);
   ASSERT_EQ(dialogs->messages.size(), 1);
   EXPECT_TRUE(dialogs->messages.at(0).startsWith(QStringLiteral("System Error.  Code: 2.")))
       << dialogs->messages.at(0).toStdString();

@@ -133,6 +133,7 @@ TEST_F(CueSheetPage, OpenedSheetFillsThePageAndTheTrackList) {
   M->pcMain->setCurrentWidget(M->tsFiles);
   dialogs->openAnswer = {sheet};
   M->actOpenCue->trigger();
+  WaitForProbes(M);
 
   EXPECT_TRUE(M->IsCue());
   EXPECT_EQ(M->lblCueFile->text(), sheet);
@@ -189,6 +190,7 @@ TEST_F(CueSheetPage, OpenedSheetFillsThePageAndTheTrackList) {
 
   // Another sheet replaces everything; a bare name is looked up in the program's folder.
   M->OpenCue(QStringLiteral("no-such-sheet.cue"));
+  WaitForProbes(M);
   EXPECT_EQ(M->lblCueFile->text(), ExeDir() + QStringLiteral("/no-such-sheet.cue"));
   EXPECT_EQ(M->lvCue->topLevelItemCount(), 0);
   EXPECT_EQ(M->edCueDiscInfo_Title->text(), QString());
@@ -202,6 +204,7 @@ TEST_F(CueSheetPage, CheckedTracksBecomeTaggedMp3sAndAPlaylist) {
     GTEST_SKIP() << "ffprobe missing";
   M->AddToList(P(QStringLiteral("disc image.wav")));  // not touched by a CUE run
   M->OpenCue(sheet);
+  WaitForProbes(M);
   PrepareRun();
   M->actConvert->trigger();
 
@@ -251,6 +254,7 @@ TEST_F(CueSheetPage, CheckedTracksBecomeTaggedMp3sAndAPlaylist) {
 
 TEST_F(CueSheetPage, EditedTrackChangesItsNameAndTrackNumber) {
   M->OpenCue(sheet);
+  WaitForProbes(M);
   PrepareRun();
   M->lvCue->setCurrentItem(Row(1));
   M->actEditCueTrack->trigger();
@@ -294,6 +298,7 @@ TEST_F(CueSheetPage, EditedTrackChangesItsNameAndTrackNumber) {
 
 TEST_F(CueSheetPage, PlaylistAfterAbortAndWithWavOutput) {
   M->OpenCue(sheet);
+  WaitForProbes(M);
   PrepareRun();
   AppParams.ParallelConversions = 1;
   // The second track runs at the pace of its audio, so it can be aborted while it writes.
@@ -374,8 +379,9 @@ TEST_F(CueSheetPage, UnusableTrackIsMarkedAndFailsAloneWithItsReason) {
   ASSERT_TRUE(testsupport::WriteFile(
       sheet, QByteArray(kSheet).replace("INDEX 01 00:07:37", "INDEX 01 00:99:37")));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 3);
-  const QString reason = M->CueTracks->Track(1).Problem;
+  const QString reason = M->CueTracks->Track(1).ProblemText();
   EXPECT_EQ(reason.toStdString(),
             "Track 2: \"INDEX 01 00:99:37\" is not a valid time (mm:ss:ff in whole numbers, "
             "seconds below 60, frames below 75).");
@@ -383,7 +389,7 @@ TEST_F(CueSheetPage, UnusableTrackIsMarkedAndFailsAloneWithItsReason) {
   EXPECT_EQ(Row(1)->toolTip(1), reason);
   EXPECT_EQ(Row(1)->text(3), QString());  // no start
   for (int i : {0, 2}) {
-    EXPECT_TRUE(M->CueTracks->Track(i).Problem.isEmpty());
+    EXPECT_TRUE(M->CueTracks->Track(i).ProblemText().isEmpty());
     EXPECT_TRUE(Row(i)->icon(1).isNull());
   }
   // Track 1 ends at track 2's pregap, which is still a valid time.
@@ -396,7 +402,9 @@ TEST_F(CueSheetPage, UnusableTrackIsMarkedAndFailsAloneWithItsReason) {
             (QStringList{QLatin1String(kTracks[0].Name), QLatin1String(kTracks[2].Name)}));
   EXPECT_EQ(FormErrors->LogLines().filter(QStringLiteral("Error # ")).size(), 1);
   const QStringList log = FormErrors->LogLines();
-  EXPECT_TRUE(log.contains(reason)) << log.join(u'\n').toStdString();
+  // The entry leads with the reason as the row's status says it.
+  EXPECT_TRUE(log.contains(QStringLiteral("Error: ") + reason.chopped(1)))
+      << log.join(u'\n').toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("Input file: ") + P(QStringLiteral("disc image.wav"))))
       << log.join(u'\n').toStdString();
   // The playlist lists what was made.
@@ -410,7 +418,7 @@ TEST_F(CueSheetPage, UnusableTrackIsMarkedAndFailsAloneWithItsReason) {
   FormCueTracks->edDuration->setText(QStringLiteral("00:00:05.574"));
   FormCueTracks->actSave->trigger();
   FormCueTracks->close();
-  EXPECT_TRUE(M->CueTracks->Track(1).Problem.isEmpty());
+  EXPECT_TRUE(M->CueTracks->Track(1).ProblemText().isEmpty());
   EXPECT_TRUE(Row(1)->icon(1).isNull());
   Row(0)->setCheckState(0, Qt::Unchecked);
   Row(2)->setCheckState(0, Qt::Unchecked);
@@ -429,6 +437,7 @@ TEST_F(CueSheetPage, TextEncodingBoxReadsTheSheetAgain) {
   ASSERT_TRUE(testsupport::WriteFile(sheet, testsupport::EncodeText(russian, "CP1251")));
   EXPECT_EQ(M->cbCueEncoding->currentText(), QStringLiteral("Automatic"));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 2);
   EXPECT_NE(M->edCueDiscInfo_Title->text(), QString::fromUtf8("Я"));
   Row(1)->setCheckState(0, Qt::Unchecked);
@@ -436,6 +445,7 @@ TEST_F(CueSheetPage, TextEncodingBoxReadsTheSheetAgain) {
   const int cp1251 = M->cbCueEncoding->findText(QStringLiteral("Windows-1251"));
   ASSERT_GT(cp1251, 0);
   M->cbCueEncoding->setCurrentIndex(cp1251);
+  WaitForProbes(M);
   EXPECT_EQ(M->edCueDiscInfo_Performer->text(), QString::fromUtf8("ДДТ"));
   EXPECT_EQ(M->edCueDiscInfo_Title->text(), QString::fromUtf8("Я"));
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 2);
@@ -450,10 +460,12 @@ TEST_F(CueSheetPage, TextEncodingBoxReadsTheSheetAgain) {
                                                        "TRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n"),
                                      "CP1251")));
   M->OpenCue(other);
+  WaitForProbes(M);
   EXPECT_EQ(M->cbCueEncoding->currentIndex(), cp1251);
   EXPECT_EQ(M->edCueDiscInfo_Performer->text(), QString::fromUtf8("Би-2"));
   // Back to the detection.
   M->cbCueEncoding->setCurrentIndex(0);
+  WaitForProbes(M);
   EXPECT_NE(M->edCueDiscInfo_Performer->text(), QString::fromUtf8("Би-2"));
 }
 
@@ -468,6 +480,7 @@ TEST_F(CueSheetPage, ImageWithItsSheetOpensFromTheDialogAndByDrop) {
   M->pcMain->setCurrentWidget(M->tsFiles);
   dialogs->openAnswer = {flac};
   M->actOpenCue->trigger();
+  WaitForProbes(M);
   EXPECT_TRUE(M->IsCue());
   EXPECT_EQ(M->lblCueFile->text(), flac);
   EXPECT_EQ(M->edCueDiscInfo_AudioFile->text(), flac);
@@ -479,6 +492,7 @@ TEST_F(CueSheetPage, ImageWithItsSheetOpensFromTheDialogAndByDrop) {
   EXPECT_EQ(Row(2)->text(4), QStringLiteral("00:00:20.000"));
 
   M->OpenCue(sheet);
+  WaitForProbes(M);
   EXPECT_TRUE(M->lblCueAudioFileNote->isHidden());
   M->pcMain->setCurrentWidget(M->tsFiles);
   M->DropFiles({flac});
@@ -486,6 +500,7 @@ TEST_F(CueSheetPage, ImageWithItsSheetOpensFromTheDialogAndByDrop) {
   EXPECT_FALSE(M->IsCue());
   M->pcMain->setCurrentWidget(M->tsCUE);
   M->DropFiles({flac});
+  WaitForProbes(M);
   EXPECT_TRUE(M->IsCue());
   EXPECT_EQ(M->lblCueFile->text(), flac);
   EXPECT_EQ(M->lvCue->topLevelItemCount(), 3);
@@ -494,6 +509,7 @@ TEST_F(CueSheetPage, ImageWithItsSheetOpensFromTheDialogAndByDrop) {
   ASSERT_TRUE(testsupport::MakeSine(plain, 1.0));
   dialogs->messages.clear();
   M->OpenCue(plain);
+  WaitForProbes(M);
   EXPECT_EQ(dialogs->messages, QStringList{plain + QStringLiteral(" holds no CUE sheet.")});
   EXPECT_EQ(M->lvCue->topLevelItemCount(), 0);
 }
@@ -504,6 +520,7 @@ TEST_F(CueSheetPage, MissingImageIsReplacedAndThePageSaysSo) {
   const QString flac = P(QStringLiteral("disc image.flac"));
   ASSERT_TRUE(testsupport::MakeSine(flac, 20.0));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   EXPECT_EQ(M->edCueDiscInfo_AudioFile->text(), flac);
   EXPECT_EQ(M->lblCueAudioFileNote->text(),
             QStringLiteral("\"disc image.wav\" does not exist: \"disc image.flac\" is used in its "
@@ -615,6 +632,7 @@ TEST_F(CueSheetPage, GapsAndHiddenTrackChangeTheCutsAndAreRemembered) {
   const QByteArray lateStart = QByteArray(kSheet).replace("INDEX 01 00:00:00", "INDEX 01 00:01:00");
   ASSERT_TRUE(testsupport::WriteFile(sheet, lateStart));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 3);
   Row(2)->setCheckState(0, Qt::Unchecked);
   auto times = [&](int row) {  // start, end
@@ -670,6 +688,7 @@ TEST_F(CueSheetPage, GapsAndHiddenTrackChangeTheCutsAndAreRemembered) {
 // status column tells it apart from the tracks that were written.
 TEST_F(CueSheetPage, StatusColumnShowsWrittenAndFailedTracks) {
   M->OpenCue(sheet);
+  WaitForProbes(M);
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 3);
   EXPECT_EQ(M->lvCue->headerItem()->text(kCueStatusColumn), QStringLiteral(" Status"));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Row(i)->text(kCueStatusColumn), QStringLiteral("Ready"));
@@ -700,6 +719,7 @@ TEST_F(CueSheetPage, StatusColumnShowsWrittenAndFailedTracks) {
 TEST_F(CueSheetPage, MissingAudioFileIsShownInRedAtOnce) {
   ASSERT_TRUE(QFile::remove(P(QStringLiteral("disc image.wav"))));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   const QString wav = P(QStringLiteral("disc image.wav"));
   EXPECT_EQ(M->lblCueAudioFileInfo->text(),
             QStringLiteral("The audio file \"") + wav + QStringLiteral("\" does not exist."));
@@ -707,6 +727,7 @@ TEST_F(CueSheetPage, MissingAudioFileIsShownInRedAtOnce) {
   // The next sheet, whose file is there, is grey again.
   ASSERT_TRUE(testsupport::MakeSine(wav, 20.0, {QStringLiteral("-f"), QStringLiteral("wav")}));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   EXPECT_TRUE(M->lblCueAudioFileInfo->text().contains(QStringLiteral("Channels: 2")));
   EXPECT_NE(M->lblCueAudioFileInfo->palette().color(QPalette::WindowText), QColor(0xCC, 0, 0));
 }
@@ -714,6 +735,7 @@ TEST_F(CueSheetPage, MissingAudioFileIsShownInRedAtOnce) {
 // Moving to another track or leaving with Esc asks about unsaved edits; Enter saves.
 TEST_F(CueSheetPage, TrackEditorAsksBeforeEditsAreLost) {
   M->OpenCue(sheet);
+  WaitForProbes(M);
   M->lvCue->setCurrentItem(Row(0));
   M->actEditCueTrack->trigger();
   ASSERT_TRUE(FormCueTracks->isVisible());
@@ -772,6 +794,7 @@ TEST_F(CueSheetPage, TrackListAndMaskListFitTheStartingWindow) {
   M->resize(918, 615);
   M->show();
   M->OpenCue(sheet);
+  WaitForProbes(M);
   QApplication::processEvents();
   QHeaderView *h = M->lvCue->header();
   EXPECT_EQ(h->count(), kCueCheckColumn + 1);

@@ -27,6 +27,10 @@ QList<QStringList> Mediainfo(const QString &file, const QString &kind, const QSt
   QStringList fields;
   for (const QString &p : params) fields << QLatin1Char('%') + p + QLatin1Char('%');
   QProcess p;
+  // The tool writes in the locale's encoding: UTF-8 whatever the environment of the test.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  p.setProcessEnvironment(env);
   p.start(QStringLiteral("mediainfo"), {QStringLiteral("--Inform=") + kind + QLatin1Char(';') +
                                             fields.join(QLatin1Char('|')) + QStringLiteral("\\n"),
                                         file});
@@ -158,6 +162,7 @@ TEST_F(FileInfoWindow, F10ShowsTheSelectedEntryAndFollowsBothLists) {
   M->lv->clearSelection();
 
   M->actShowHideFileInfo->trigger();
+  WaitForProbes(M);
   ASSERT_TRUE(W()->isVisible());
   EXPECT_TRUE(M->lv->topLevelItem(0)->isSelected());  // the first row was selected for it
   EXPECT_EQ(W()->lblFileName->text(), QStringLiteral("first.ape"));
@@ -169,6 +174,7 @@ TEST_F(FileInfoWindow, F10ShowsTheSelectedEntryAndFollowsBothLists) {
   EXPECT_TRUE(W()->val->item(0, 1)->text().startsWith(QStringLiteral("Audio: pcm_s16le")));
 
   M->lv->setCurrentItem(M->lv->topLevelItem(1));
+  WaitForProbes(M);
   EXPECT_EQ(W()->lblFileName->text(), QStringLiteral("second.ape"));
   EXPECT_EQ(W()->lblChannels->text(), QStringLiteral("1"));
 
@@ -180,12 +186,15 @@ TEST_F(FileInfoWindow, F10ShowsTheSelectedEntryAndFollowsBothLists) {
       "FILE \"disc image.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
       "  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n"));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 2);
   M->lvCue->setCurrentItem(M->lvCue->topLevelItem(1));
+  WaitForProbes(M);
   EXPECT_EQ(W()->lblFileName->text(), QStringLiteral("disc image.wav"));
 
   // Hidden, the window no longer follows.
   M->actShowHideFileInfo->trigger();
+  WaitForProbes(M);
   EXPECT_FALSE(W()->isVisible());
   W()->ClearAll();
   M->lvCue->setCurrentItem(M->lvCue->topLevelItem(0));
@@ -202,9 +211,11 @@ TEST_F(FileInfoWindow, F10OnTheCuePageShowsTheTracksAudioFile) {
       "FILE \"disc image.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
       "  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n"));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 2);
   M->lvCue->clearSelection();
   M->actShowHideFileInfo->trigger();
+  WaitForProbes(M);
   ASSERT_TRUE(W()->isVisible());
   EXPECT_EQ(W()->lblFileName->text(), QStringLiteral("disc image.wav"));
   EXPECT_EQ(W()->lblDirectory->text(), tmp.path());
@@ -220,6 +231,7 @@ TEST_F(FileInfoWindow, WithoutFFmpegF10WarnsAndTheWindowStaysEmpty) {
   AppParams.ToolsDir = P(QStringLiteral("no-tools"));
   qputenv("PATH", QByteArray());
   M->actShowHideFileInfo->trigger();
+  WaitForProbes(M);
   qputenv("PATH", path);
   AppParams = saved;
   EXPECT_TRUE(W()->isVisible());
@@ -324,6 +336,7 @@ TEST_F(FileInfoWindow, Screenshot) {
   M->show();
   M->AddToList(ape);
   M->actShowHideFileInfo->trigger();
+  WaitForProbes(M);
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   W()->grab().save(QString(shot).replace(QStringLiteral(".png"), QStringLiteral("_fileinfo.png")));
 }

@@ -23,6 +23,7 @@
 #include "ui/AppStrings.h"
 #include "ui/gui/Dialogs.h"
 #include "ui/gui/ElidedLabel.h"
+#include "ui/gui/WindowPlacement.h"
 #include "util/IniFile.h"
 
 namespace {
@@ -43,46 +44,77 @@ class ProgressWindow : public ::testing::Test {
 TEST_F(ProgressWindow, ProgressLineUpdatesTheDisplay) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Conversion"));
   EXPECT_EQ(form->lblStatusDesc->text(), QStringLiteral("Status:"));
-  // The engine hands over one line at a time; each is parsed when it comes, and the window
-  // shows the latest values of file 3 of 10.
+  QString ownerTitle;
+  form->OnAppTitle = [&ownerTitle](const QString &t) { ownerTitle = t; };
+  form->BeginRun(10, 2);
+  form->BeginJob(1, QStringLiteral("03. Third.mp3"), QStringLiteral("/in/03. Third.ape"));
+  const TFormProgress::TJobRow &row = form->JobRows.at(1);
+  EXPECT_EQ(row.Name->text(), QStringLiteral("03. Third.mp3"));
+  EXPECT_EQ(row.Detail->text(), QStringLiteral("Please wait..."));
+  // The engine hands over one line at a time; each is parsed when it comes, and the row
+  // shows the latest values of its file.
   TProgressTracker tracker;
   qint64 total = 200;
   auto feed = [&](const QString &line) {
     tracker.Feed(line);
-    form->ShowProgress(tracker.Values(), total, 3, 10);
+    form->ShowJobProgress(1, tracker.Values(), total);
   };
   feed(QStringLiteral("Press [q] to stop, [?] for help"));
   feed(QStringLiteral("size=    1234kB time=00:01:05.43 bitrate= 154.5kbits/s"));
-  EXPECT_EQ(form->pbFile->value(), 32);
-  EXPECT_EQ(form->lblSize->text(), QStringLiteral("1.21 MB"));
-  EXPECT_EQ(form->lblBitrate->text(), QStringLiteral("154.5 kbits/s"));
-  EXPECT_EQ(form->lblTime->text(), QStringLiteral("00:01:05.43 / 00:03:20"));
-  EXPECT_EQ(form->lblStatus->text(),
-            QStringLiteral("Converting file: 3 / 10  ::::  Complete: 32 %"));
-  EXPECT_EQ(form->windowTitle(), QStringLiteral("Progress: 32% (3 / 10)"));
+  EXPECT_EQ(row.Bar->value(), 32);
+  EXPECT_EQ(row.Detail->text(), QStringLiteral("00:01:05.43 / 00:03:20"));
+  EXPECT_EQ(row.Detail->toolTip(), QStringLiteral("1.21 MB  ::::  154.5 kbits/s"));
 
   // Warnings between progress lines: the latest progress line wins.
   for (int i = 0; i < 50; ++i) feed(QStringLiteral("[mp3 @ 0x1] warning"));
   feed(QStringLiteral("size=    2048kB time=00:02:00.00 bitrate= 139.8kbits/s"));
-  EXPECT_EQ(form->pbFile->value(), 60);
-  EXPECT_EQ(form->lblTime->text(), QStringLiteral("00:02:00.00 / 00:03:20"));
+  EXPECT_EQ(row.Bar->value(), 60);
+  EXPECT_EQ(row.Detail->text(), QStringLiteral("00:02:00.00 / 00:03:20"));
 
-  // Unknown length: bar, status and caption stay; the time shows without a total.
-  form->pbFile->setValue(0);
+  // Unknown length: the bar stays; the time shows without a total.
+  row.Bar->setValue(0);
   total = 0;
   feed(QStringLiteral("size=    2100kB time=00:02:05.00 bitrate= 139.8kbits/s"));
-  EXPECT_EQ(form->pbFile->value(), 0);
-  EXPECT_EQ(form->lblTime->text(), QStringLiteral("00:02:05.00 / "));
+  EXPECT_EQ(row.Bar->value(), 0);
+  EXPECT_EQ(row.Detail->text(), QStringLiteral("00:02:05.00 / "));
 
   // A "Multiple frames" line leaves the display as it is for the rest of that child's run.
   total = 200;
   feed(QStringLiteral("Multiple frames in a packet from stream 0"));
   feed(QStringLiteral("size=    2200kB time=00:02:30.00 bitrate= 139.8kbits/s"));
-  EXPECT_EQ(form->pbFile->value(), 0);
+  EXPECT_EQ(row.Bar->value(), 0);
   // The next child starts afresh.
   tracker = TProgressTracker();
   feed(QStringLiteral("size=    10kB time=00:00:20.00 bitrate= 139.8kbits/s"));
-  EXPECT_EQ(form->pbFile->value(), 10);
+  EXPECT_EQ(row.Bar->value(), 10);
+
+  // A row's progress is its own; the run's one figure is the same everywhere it shows.
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Conversion"));
+  form->ShowOverall(2, 10, 45);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Progress: 45% (2 / 10)"));
+  EXPECT_EQ(ownerTitle, QStringLiteral("2 / 10  ::::  45% Velmora 1.0"));
+  EXPECT_EQ(form->lblStatus->text(), QStringLiteral("Files done: 2 / 10  ::::  Complete: 45 %"));
+  EXPECT_EQ(form->pbTotal->value(), 45);
+  EXPECT_EQ(form->pbTotal->text(), QStringLiteral("45 %  (2 / 10)"));
+}
+
+// The window keeps one height through a run, however many conversions run at a moment; a
+// run with more at once gets its rows from the start.
+TEST_F(ProgressWindow, OneHeightForTheWholeRun) {
+  form->show();
+  form->BeginRun(12, 4);
+  QCoreApplication::processEvents();
+  const int height = form->height();
+  EXPECT_EQ(form->minimumHeight(), form->maximumHeight());
+  for (int r = 0; r < 4; ++r)
+    form->BeginJob(r, QStringLiteral("%1.mp3").arg(r), QString());
+  form->ShowJobResult(2, QStringLiteral("Done"), TFormProgress::TFileOutcome::Done, 0);
+  form->ShowOverall(1, 12, 20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->height(), height);
+  form->BeginRun(3, 1);
+  QCoreApplication::processEvents();
+  EXPECT_LT(form->height(), height);
 }
 
 // Abort asks the run shown to stop, once; without a run it closes the window.
@@ -124,7 +156,7 @@ TEST_F(ProgressWindow, SettingsColourAndShutdown) {
   EXPECT_FALSE(form->chCloseAfterConversion->isChecked());
 
   form->SetPbColor(0x0000FF00);  // $00BBGGRR: green
-  EXPECT_EQ(form->pbFile->palette().color(QPalette::Highlight), QColor(0, 255, 0));
+  EXPECT_EQ(form->JobRows.at(0).Bar->palette().color(QPalette::Highlight), QColor(0, 255, 0));
 
   int calls = 0;
   platform::SetPowerOffFunction([&calls] {
@@ -149,24 +181,50 @@ TEST(ErrorsWindow, EntriesNumberingClearAndSave) {
   QStringList console = {QStringLiteral("ffmpeg version 5.1"), QString(),
                          QStringLiteral("in.ape: No such file or directory")};
   FilterConsoleOutput(console);
+  form.BeginRun();
   form.AddErrorLogEntry(QStringLiteral("ExitCode: 1\r\n") + console.join(QStringLiteral("\r\n")),
                         1);
   QStringList log = form.LogLines();
-  ASSERT_EQ(log.size(), 6);
-  EXPECT_EQ(log[0], QStringLiteral("Error # 1"));
-  EXPECT_EQ(log[4], QStringLiteral("in.ape: No such file or directory"));
+  // A run's entries come under a heading with its date and time.
+  ASSERT_EQ(log.size(), 7);
+  EXPECT_TRUE(log[0].startsWith(QStringLiteral("===== Conversion of "))) << log[0].toStdString();
+  EXPECT_EQ(log[1], QStringLiteral("Error # 1"));
+  EXPECT_EQ(log[5], QStringLiteral("in.ape: No such file or directory"));
+  EXPECT_EQ(form.NewestEntryLine(), 1);
 
-  // Clearing the log leaves the numbering to the run: its next entry is number 2.
+  // The next run's entries follow under their own heading; the earlier ones stay.
+  form.BeginRun();
+  form.AddErrorLogEntry(QStringLiteral("ExitCode: 2"), 1);
+  log = form.LogLines();
+  EXPECT_EQ(log.filter(QStringLiteral("===== Conversion of ")).size(), 2);
+  EXPECT_EQ(log.filter(QStringLiteral("Error # 1")).size(), 2);
+  EXPECT_EQ(log.value(form.NewestEntryLine()), QStringLiteral("Error # 1"));
+  EXPECT_GT(form.NewestEntryLine(), 7);
+
+  // Only the last runs are kept: the oldest run's entries go first.
+  for (int run = 0; run < TFormErrors::KeptRuns; ++run) {
+    form.BeginRun();
+    form.AddErrorLogEntry(QStringLiteral("ExitCode: %1").arg(100 + run), 1);
+  }
+  log = form.LogLines();
+  EXPECT_EQ(log.filter(QStringLiteral("===== Conversion of ")).size(), TFormErrors::KeptRuns);
+  EXPECT_FALSE(log.contains(QStringLiteral("ExitCode: 2")));
+  EXPECT_TRUE(log.contains(QStringLiteral("ExitCode: 100")));
+  EXPECT_EQ(log.value(form.NewestEntryLine() + 3), QStringLiteral("ExitCode: 109"));
+
+  // Clearing empties the log; the numbering is the run's.
   form.actClearLogExecute();
+  EXPECT_TRUE(form.LogLines().isEmpty());
   form.AddErrorLogEntry(QStringLiteral("ExitCode: 2"), 2);
   log = form.LogLines();
-  EXPECT_EQ(log[0], QStringLiteral("Error # 2"));
+  EXPECT_EQ(log[1], QStringLiteral("Error # 2"));
 
   QTemporaryDir dir;
   d->saveAnswer = dir.filePath(QStringLiteral("Velmora_Errors.log"));
   form.actSaveLogExecute();
   const QByteArray saved = testsupport::ReadFile(d->saveAnswer);
-  EXPECT_TRUE(saved.startsWith("Error # 2\r\n----------\r\nDate & Time: "));
+  EXPECT_TRUE(saved.startsWith("===== Conversion of ")) << saved.left(40).toStdString();
+  EXPECT_TRUE(saved.contains("\r\nError # 2\r\n----------\r\nDate & Time: "));
   EXPECT_TRUE(saved.endsWith(QByteArray(QByteArray(69, '-') + "\r\n")));
   EXPECT_EQ(form.LogLines(), log);  // saving does not clear
 
@@ -200,6 +258,33 @@ TEST(RunWindows, TransientToTheirOwnerAndSideBySide) {
   }
 }
 
+// Tool windows open beside the main window, not over it nor over each other; with no room
+// left beside it (a maximised window) in a corner on its right, where the settings are.
+TEST(RunWindows, ToolWindowsOpenBesideTheOwnerAndEachOther) {
+  const QRect screen(0, 0, 1920, 1080);
+  const QSize size(600, 300);
+  const QRect owner(100, 100, 900, 600);
+  struct TCase {
+    QRect owner;
+    QList<QRect> others;
+    QPoint expected;
+  } cases[] = {
+      {owner, {}, QPoint(1008, 100)},                              // right of the owner
+      {QRect(1000, 100, 900, 600), {}, QPoint(392, 100)},          // no room right: left
+      {owner, {QRect(1008, 100, 600, 300)}, QPoint(100, 708)},     // right taken: below
+      {owner, {QRect(1008, 100, 600, 300), QRect(100, 708, 600, 300)},
+       QPoint(1008, 408)},                                         // below the other one
+      {screen, {}, QPoint(1320, 780)},                             // maximised: bottom right
+      {screen, {QRect(1320, 780, 600, 300)}, QPoint(1320, 0)},     // that taken: top right
+  };
+  for (const TCase &c : cases) {
+    const QPoint p = PlaceToolWindow(c.owner, size, screen, c.others);
+    EXPECT_EQ(p, c.expected) << c.owner.x() << "," << c.others.size();
+    EXPECT_TRUE(screen.contains(QRect(p, size)));
+    for (const QRect &o : c.others) EXPECT_FALSE(QRect(p, size).intersects(o));
+  }
+}
+
 TEST(RunWindows, PlaceBesideTakesTheFirstSideWithRoom) {
   const QRect screen(0, 0, 1920, 1080);
   const QSize size(673, 360);
@@ -224,20 +309,20 @@ TEST(RunWindows, PlaceBesideTakesTheFirstSideWithRoom) {
   EXPECT_TRUE(screen.contains(QRect(p, size)));
 }
 
-// Long paths are cut in the middle: the start of the folder and the file name stay.
-TEST_F(ProgressWindow, LongPathsAreElidedInTheMiddle) {
-  const QString path = QStringLiteral("/home/user/Music/") + QString(40, QLatin1Char('x')) +
-                       QStringLiteral("/") + QString(60, QLatin1Char('y')) +
-                       QStringLiteral("/01. The Last Track.ape");
-  form->BeginFile(path, path, 1, 1, AppParams.ColorProgressDark);
+// A long name is cut in the middle: its start and its end stay.
+TEST_F(ProgressWindow, LongNamesAreElidedInTheMiddle) {
+  const QString name = QStringLiteral("01. ") + QString(80, QLatin1Char('x')) +
+                       QStringLiteral(" The Last Track.mp3");
+  form->BeginRun(1, 1);
+  form->BeginJob(0, name, QString());
   form->show();
   form->resize(600, form->height());
   QCoreApplication::processEvents();
-  const auto *label = qobject_cast<TElidedLabel *>(form->lblInputFile);
-  ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), path);
+  const TElidedLabel *label = form->JobRows.at(0).Name;
+  EXPECT_EQ(label->text(), name);
   const QString shown = label->ShownText();
-  EXPECT_NE(shown, path);
-  EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/user/"))) << shown.toStdString();
-  EXPECT_TRUE(shown.endsWith(QStringLiteral("The Last Track.ape"))) << shown.toStdString();
+  EXPECT_NE(shown, name);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("01. x"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("Track.mp3"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
 }

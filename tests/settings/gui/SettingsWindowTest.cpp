@@ -119,7 +119,7 @@ TEST_F(SettingsWindowTest, ARestartRestoresTheWindowAndItsOptions) {
   M->cpOutput->setCollapsed(true);
   M->cpAdditional->setCollapsed(false);
   M->lv->setColumnWidth(1, 333);
-  M->lvCue->setColumnWidth(6, 222);
+  M->lvCue->setColumnWidth(0, 66);  // title and audio file share the rest
   M->rbOutDir->setChecked(true);
   M->edOutDir->setText(QStringLiteral("/music/out"));
   M->cbOutputExists->setCurrentIndex(2);
@@ -141,7 +141,7 @@ TEST_F(SettingsWindowTest, ARestartRestoresTheWindowAndItsOptions) {
   EXPECT_FALSE(M->cpAdditional->isCollapsed());
   EXPECT_FALSE(M->cpAudio->isCollapsed());
   EXPECT_EQ(M->lv->columnWidth(1), 333);
-  EXPECT_EQ(M->lvCue->columnWidth(6), 222);
+  EXPECT_EQ(M->lvCue->columnWidth(0), 66);
   EXPECT_TRUE(M->rbOutDir->isChecked());
   EXPECT_FALSE(M->rbOutDirIsInDir->isChecked());
   EXPECT_TRUE(M->edOutDir->isEnabled());

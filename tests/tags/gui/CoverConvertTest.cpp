@@ -91,6 +91,7 @@ TEST_F(CoverConvert, CueSplitCarriesTheFolderCoverInEveryTrack) {
   const QString sheet = Sheet(QStringLiteral("disc"));
   ASSERT_TRUE(testsupport::WriteFile(P(QStringLiteral("disc/Cover.JPG")), jpeg));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   ASSERT_EQ(M->lvCue->topLevelItemCount(), 2);
   M->actConvert->trigger();
   EXPECT_EQ(M->LastRunExitStatus, 0);
@@ -108,6 +109,7 @@ TEST_F(CoverConvert, OversizedFolderCoverIsNotedNotCarried) {
       testsupport::WriteFile(P(QStringLiteral("big/folder.png")),
                              QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(MaxCoverBytes, 'p')));
   M->OpenCue(sheet);
+  WaitForProbes(M);
   M->actConvert->trigger();
   EXPECT_EQ(M->LastRunExitStatus, 0);
   const QStringList tracks = Mp3s(QStringLiteral("big"));

@@ -23,6 +23,7 @@
 #include "app/gui/Application.h"
 #include "app/gui/Main.h"
 #include "app/gui/ProfileBox.h"
+#include "app/gui/RowStatus.h"
 #include "platform/Platform.h"
 #include "process/gui/Progress.h"
 #include "settings/AppParams.h"
@@ -162,7 +163,10 @@ TEST_F(OptionsTest, TheShippedStylesApplyCleanlyAndTheSystemLookComesBack) {
   const QColor defaultItem = M->cbProfile->itemColor();
   // A row that a run marked as done.
   QTreeWidgetItem *done = AddRow(M->lv, 5);
-  done->setForeground(lvcStatus, QColor(0, 0, 255));  // DefaultColorOK, low byte red
+  TRowStatus finished;
+  finished.State = TRowStatus::TState::Finished;
+  finished.Result.Kind = TJobResult::TKind::Done;
+  SetRowStatus(done, lvcStatus, finished);
   M->show();
   FormProgress->show();
   O->show();

@@ -24,6 +24,7 @@
 #include "cue/gui/CueTracks.h"
 #include "media/gui/FileInfo.h"
 #include "process/gui/Errors.h"
+#include "process/ProgressInfo.h"
 #include "process/gui/Progress.h"
 #include "settings/AppParams.h"
 #include "ui/VisualStyles.h"
@@ -68,7 +69,7 @@ TEST(StyleScreenshots, EveryWindowInEveryStyle) {
   M->lv->topLevelItem(0)->setForeground(
       lvcStatus, QColor(AppParams.ColorOK & 0xFF, (AppParams.ColorOK >> 8) & 0xFF,
                         (AppParams.ColorOK >> 16) & 0xFF));
-  M->lv->topLevelItem(1)->setText(lvcStatus, QStringLiteral("Error (1)"));
+  M->lv->topLevelItem(1)->setText(lvcStatus, QStringLiteral("Error: not a valid APE file"));
   M->lv->topLevelItem(1)->setForeground(
       lvcStatus, QColor(AppParams.ColorError & 0xFF, (AppParams.ColorError >> 8) & 0xFF,
                         (AppParams.ColorError >> 16) & 0xFF));
@@ -89,13 +90,17 @@ TEST(StyleScreenshots, EveryWindowInEveryStyle) {
   M->cpAdditional->setCollapsed(false);
   M->InitControls();
 
-  FormProgress->lblStatus->setText(QStringLiteral("Converting file 2 of 4 - 37%"));
-  FormProgress->lblInputFile->setText(dir + QStringLiteral("/02. Second Movement.ape"));
-  FormProgress->lblOutputFile->setText(dir + QStringLiteral("/02. Second Movement.mp3"));
-  FormProgress->lblTime->setText(QStringLiteral("00:01:23 / 00:03:45"));
-  FormProgress->lblSize->setText(QStringLiteral("1984kB"));
-  FormProgress->lblBitrate->setText(QStringLiteral("192.0kbits/s"));
-  FormProgress->pbFile->setValue(37);
+  FormProgress->BeginRun(4, 2);
+  FormProgress->ShowOverall(1, 4, 37);
+  FormProgress->BeginJob(0, QStringLiteral("02. Second Movement.mp3"),
+                         dir + QStringLiteral("/02. Second Movement.ape"));
+  FormProgress->BeginJob(1, QStringLiteral("03. Third Movement.mp3"),
+                         dir + QStringLiteral("/03. Third Movement.ape"));
+  TProgressValues v;
+  v.bTime = true;
+  v.Time = QStringLiteral("00:01:23.00");
+  v.ElapsedSeconds = 83;
+  FormProgress->ShowJobProgress(0, v, 225);
   FormErrors->AddErrorLogEntry(QStringLiteral("Error while decoding stream #0:0: Invalid data"), 1);
 
   M->resize(1180, 700);
