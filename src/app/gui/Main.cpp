@@ -60,6 +60,7 @@
 #include "ui/FormatLangStr.h"
 #include "ui/LangIniList.h"
 #include "ui/VisualStyles.h"
+#include "ui/gui/ColumnFit.h"
 #include "ui/gui/DesktopNotification.h"
 #include "ui/gui/Dialogs.h"
 #include "ui/gui/Options.h"
@@ -1195,10 +1196,14 @@ void TFormMain::FitListMinimumWidths() {
   for (QTreeWidget *list : {lv, lvCue}) {
     const QHeaderView *h = list->header();
     int width = 0;
-    for (int c = 0; c < list->columnCount(); ++c) {
-      if (h->isSectionHidden(c)) continue;
-      width += h->sectionResizeMode(c) == QHeaderView::Stretch ? h->minimumSectionSize()
-                                                               : h->sectionSize(c);
+    if (const auto *fit = list->findChild<TColumnFit *>(QString(), Qt::FindDirectChildrenOnly)) {
+      width = fit->NeededWidth();
+    } else {
+      for (int c = 0; c < list->columnCount(); ++c) {
+        if (h->isSectionHidden(c)) continue;
+        width += h->sectionResizeMode(c) == QHeaderView::Stretch ? h->minimumSectionSize()
+                                                                 : h->sectionSize(c);
+      }
     }
     // The file name column gives way to the others down to a short name.
     if (list == lv) width += kMinFileColumn - h->sectionSize(lvcFile);

@@ -34,6 +34,7 @@
 #include "media/gui/WindowProbe.h"
 #include "ui/AppStrings.h"
 #include "ui/FormatLangStr.h"
+#include "ui/gui/ColumnFit.h"
 #include "ui/gui/Dialogs.h"
 #include "ui/gui/ElidedLabel.h"
 #include "util/KW_FileSystem.h"
@@ -266,20 +267,19 @@ void TFormMain::CreateCuePage(QWidget *page) {
   lvCue->setAllColumnsShowFocus(true);
   lvCue->setContextMenuPolicy(Qt::CustomContextMenu);
   lvCue->header()->setSectionsClickable(false);
-  // Title, audio file and check share the free width, so every column stays in view; the other
-  // columns keep the widths the user gives them. The status column follows its texts.
-  lvCue->header()->setStretchLastSection(false);
+  // Title, performer, audio file and check share the free width; the other columns keep the
+  // widths the user gives them. The check's notes are long ("matches the rip log; AccurateRip:
+  // ..."): a cell shows its whole text as its tooltip.
   lvCue->header()->setMinimumSectionSize(24);
   lvCue->setTextElideMode(Qt::ElideMiddle);
   const int timeWidth = lvCue->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 6;
   const int widths[] = {40, 180, 110, timeWidth, timeWidth, timeWidth, 300, 80, 160};
   for (int i = 0; i < 9; ++i) lvCue->setColumnWidth(i, widths[i]);
-  lvCue->header()->setSectionResizeMode(CueCol(0), QHeaderView::Stretch);
-  lvCue->header()->setSectionResizeMode(CueCol(1), QHeaderView::Stretch);
-  lvCue->header()->setSectionResizeMode(CueCol(5), QHeaderView::Stretch);
-  // The check's notes are long ("matches the rip log; AccurateRip: ..."): the column shares
-  // the free width too, and a cell shows its whole text as its tooltip.
-  lvCue->header()->setSectionResizeMode(kCueCheckColumn, QHeaderView::Stretch);
+  const int ch = lvCue->fontMetrics().averageCharWidth();
+  new TColumnFit(lvCue, {{CueCol(0), 3, 6 * ch},
+                         {CueCol(1), 2, 5 * ch},
+                         {CueCol(5), 1, 3 * ch},
+                         {kCueCheckColumn, 2, 4 * ch}});
   for (int i = 2; i <= 4; ++i) lvCue->headerItem()->setTextAlignment(CueCol(i), Qt::AlignCenter);
   lvCue->headerItem()->setTextAlignment(CueCol(6), Qt::AlignCenter);
   pageLayout->addWidget(lvCue, 1);

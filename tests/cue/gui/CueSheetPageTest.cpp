@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -791,7 +792,7 @@ TEST_F(CueSheetPage, TrackEditorAsksBeforeEditsAreLost) {
 // At the window's starting size every column of the track list is in view, the check last,
 // and the mask list shows its longest mask whole.
 TEST_F(CueSheetPage, TrackListAndMaskListFitTheStartingWindow) {
-  M->resize(918, 615);
+  M->resize(M->StartSize());
   M->show();
   M->OpenCue(sheet);
   WaitForProbes(M);
@@ -801,6 +802,18 @@ TEST_F(CueSheetPage, TrackListAndMaskListFitTheStartingWindow) {
   EXPECT_LE(h->sectionPosition(kCueCheckColumn) + h->sectionSize(kCueCheckColumn),
             M->lvCue->viewport()->width());
   for (int c = 0; c <= kCueCheckColumn; ++c) EXPECT_GE(h->sectionSize(c), 24) << c;
+  // The titles and performers of the sheet are shown whole.
+  const QFontMetrics fm = M->lvCue->fontMetrics();
+  EXPECT_GT(h->sectionSize(1), fm.horizontalAdvance(QStringLiteral("Opening")) + 8);
+  EXPECT_GT(h->sectionSize(2), fm.horizontalAdvance(QStringLiteral("Disc Artist")) + 8);
+  // Narrower than its columns need, the list keeps room for a title of six characters and
+  // scrolls sideways instead.
+  M->lvCue->setFixedWidth(300);
+  QApplication::processEvents();
+  EXPECT_GE(h->sectionSize(1), 6 * fm.averageCharWidth());
+  EXPECT_GT(M->lvCue->horizontalScrollBar()->maximum(), 0);
+  M->lvCue->setMinimumWidth(0);
+  M->lvCue->setMaximumWidth(QWIDGETSIZE_MAX);
   int longest = 0;
   for (int i = 0; i < M->cbCueFileMask->count(); ++i)
     longest = std::max(longest, M->cbCueFileMask->view()->fontMetrics().horizontalAdvance(
